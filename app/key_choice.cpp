@@ -1,5 +1,6 @@
 #include "app/key_choice.h"
 
+#include "app/build_constants.h"
 #include "app/widget_text.h"
 
 #include <QDir>
@@ -29,10 +30,15 @@ std::string readText(const QString &path)
     return std::string(bytes.constData(), qstrnlen(bytes.constData(), bytes.size()));
 }
 
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions ownerFolder = ownerOnly | QFile::ExeOwner;
+
 void writeWhole(const QString &path, std::string_view bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The replacement gets its mode before it holds a byte, so the key is never readable by
+    // others, also when an older copy of the file was.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly))
         return;
     // QSaveFile::commit() overlooks an error of its final flush, so flush here and look.
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
@@ -44,12 +50,36 @@ void writeWhole(const QString &path, std::string_view bytes)
     file.commit();
 }
 
+// Creates the missing folders of `path`, each created with the owner's rights alone (no moment
+// with wider ones); folders that exist already are left as they are.
+void makeOwnFolders(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    for (QString at = absolute; !QFileInfo::exists(at); at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (QFileInfo(at).path() == at)
+            break;
+    }
+    for (const QString &folder : std::as_const(missing))
+        if (!QDir().mkdir(folder, ownerFolder))
+            return;
+}
+
 } // namespace
 
-QString keyChoiceDirectory(const QString &programDirectory)
+QString installedProgramDirectory()
+{
+    return QString::fromUtf8(installedBinDirectory);
+}
+
+QString keyChoiceDirectory(const QString &programDirectory, const QString &installedDirectory)
 {
     const QFileInfo program(programDirectory);
-    if (program.isDir() && program.isWritable())
+    const QString canonical = program.canonicalFilePath();
+    const bool installed = !canonical.isEmpty() &&
+                           canonical == QFileInfo(installedDirectory).canonicalFilePath();
+    if (!installed && program.isDir() && program.isWritable())
         return programDirectory;
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
@@ -65,7 +95,7 @@ KeyChoice readKeyChoice(const QString &directory)
 
 void writeKeyChoice(const QString &directory, const KeyChoice &choice)
 {
-    QDir().mkpath(directory);
+    makeOwnFolders(directory);
     writeWhole(pathOf(directory, stateFileName), choice.remember ? "1" : "2");
     if (choice.remember)
         writeWhole(pathOf(directory, keyFileName), choice.key);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +139,44 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
+    // The key is a paid credential: new and rewritten files are the owner's alone, folders the
+    // program makes for them too, and a file left readable by an older version still reads.
+    void write_filesOwnerOnly_createdFoldersOwnerOnly()
+    {
+        const QTemporaryDir dir;
+        const QFile::Permissions ownerRw = QFile::ReadOwner | QFile::WriteOwner;
+        const QFile::Permissions ownerRwx = ownerRw | QFile::ExeOwner;
+        const auto mode = [](const QString &path) {
+            return QFileInfo(path).permissions() &
+                   ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        };
+        QFile::setPermissions(dir.path(), ownerRwx | QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther);
+
+        // An older copy left the files readable by everyone.
+        put(dir.path(), stateFile, "1");
+        put(dir.path(), keyFile, "OLD");
+        for (const QString &name : {stateFile, keyFile})
+            QVERIFY(QFile::setPermissions(QDir(dir.path()).filePath(name),
+                                          ownerRw | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(ftq::readKeyChoice(dir.path()).key, std::string("OLD"));
+
+        ftq::writeKeyChoice(dir.path(), {true, "NEW"});
+        for (const QString &name : {stateFile, keyFile})
+            QCOMPARE(mode(QDir(dir.path()).filePath(name)), ownerRw);
+        // A folder that was there already keeps its mode.
+        QCOMPARE(mode(dir.path()) & QFile::ReadOther, QFile::ReadOther);
+
+        const QString nested = QDir(dir.path()).filePath(QStringLiteral("made/for/keys"));
+        ftq::writeKeyChoice(nested, {true, "KEY"});
+        for (const QString &folder :
+             {QDir(dir.path()).filePath(QStringLiteral("made")),
+              QDir(dir.path()).filePath(QStringLiteral("made/for")), nested})
+            QCOMPARE(mode(folder), ownerRwx);
+        QCOMPARE(mode(QDir(nested).filePath(keyFile)), ownerRw);
+        QCOMPARE(contentOf(nested, keyFile), QByteArray("KEY"));
+    }
+
     void directory_writableProgramDirectory_isUsed()
     {
         const QTemporaryDir dir;
@@ -159,6 +198,24 @@ private Q_SLOTS:
         QVERIFY(choice.remember);
         QCOMPARE(choice.key, std::string("KEY"));
         QDir(chosen).removeRecursively();
+    }
+
+    // In its installed place the program never writes beside itself, even where it could (run
+    // by root): the package manager owns that folder and would leave the files behind.
+    void directory_installedProgram_usesConfigDirectoryEvenWhenWritable()
+    {
+        const QTemporaryDir dir;
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        QCOMPARE(ftq::keyChoiceDirectory(dir.path(), dir.path()), config);
+        QCOMPARE(ftq::keyChoiceDirectory(dir.path() + QStringLiteral("/../") +
+                                             QDir(dir.path()).dirName(),
+                                         dir.path()),
+                 config);
+        QCOMPARE(ftq::keyChoiceDirectory(dir.path(), QStringLiteral("/nonexistent/bin")),
+                 dir.path());
+        QCOMPARE(ftq::installedProgramDirectory(),
+                 QDir::cleanPath(ftq::installedProgramDirectory()));
+        QVERIFY(QDir::isAbsolutePath(ftq::installedProgramDirectory()));
     }
 };
 
