@@ -1,6 +1,6 @@
 #include "app/start_up.h"
 
-int main()
+int main(int argc, char **argv)
 {
-    return ftq::startUp();
+    return ftq::startUp(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 
 namespace ftq {
@@ -50,6 +51,26 @@ QMessageBox::Icon iconOf(int style)
         return QMessageBox::Information;
     default:
         return QMessageBox::NoIcon;
+    }
+}
+
+// Where Qt's Chinese translation is not installed, its buttons would speak English inside a
+// Chinese program; these are the texts that translation uses.
+void speakChinese(QMessageBox &box)
+{
+    static const struct
+    {
+        QMessageBox::StandardButton button;
+        const char16_t *text;
+    } texts[] = {{QMessageBox::Ok, u"确定"},       {QMessageBox::Cancel, u"取消"},
+                 {QMessageBox::Abort, u"中止"},    {QMessageBox::Retry, u"重试"},
+                 {QMessageBox::Ignore, u"忽略"},   {QMessageBox::Yes, u"是(&Y)"},
+                 {QMessageBox::No, u"否(&N)"}};
+    for (const auto &entry : texts) {
+        QAbstractButton *button = box.button(entry.button);
+        const auto english = [](QChar c) { return c.unicode() < 0x80; };
+        if (button && std::all_of(button->text().cbegin(), button->text().cend(), english))
+            button->setText(QString::fromUtf16(entry.text));
     }
 }
 
@@ -121,6 +142,7 @@ std::unique_ptr<QMessageBox> makeNoticeBox(const NoticeRequest &request)
                                              boxText(request.message), buttonsOf(request.style),
                                              request.owner);
     box->setTextFormat(Qt::PlainText);
+    speakChinese(*box);
     return box;
 }
 

@@ -1,22 +1,24 @@
 #include "app/start_up.h"
 
+#include "app/app_identity.h"
 #include "app/app_state.h"
 #include "app/key_choice.h"
 #include "app/main_window.h"
 #include "app/program_end.h"
+#include "app/qt_chinese.h"
 #include "app/window_loader.h"
 
 #include <QApplication>
 
 namespace ftq {
 
-int startUp()
+int startUp(int &argc, char **argv)
 {
-    // The program reads no command line of its own, so Qt gets none either.
-    int argc = 1;
-    char programName[] = "ftquery";
-    char *argv[] = {programName, nullptr};
+    // The program reads no options of its own; Qt's standard ones (-platform, -style, -reverse)
+    // reach Qt.
     QApplication app(argc, argv);
+    applyAppIdentity();
+    loadQtChinese();
 
     initAppState();
     ProgramEnd end(&releaseAppState);

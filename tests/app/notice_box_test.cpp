@@ -1,8 +1,12 @@
 #include "app/app_state.h"
 #include "app/notice_box.h"
+#include "app/qt_chinese.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -189,6 +193,61 @@ private Q_SLOTS:
             0, qApp, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
         QCOMPARE(NoticeBox("closed"), 0);
     }
+
+    // The boxes speak Chinese whether or not Qt's own translation is installed, and every button
+    // still gives its code. Runs last: the translation, once loaded, stays.
+    void realBox_buttonsSpeakChineseAndKeepCodes_data()
+    {
+        QTest::addColumn<bool>("qtTranslation");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QMessageBox::StandardButton>("button");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("result");
+
+        for (const bool translated : {false, true}) {
+            const char *how = translated ? "Qt's translation" : "own texts";
+            QTest::addRow("%s: OK", how) << translated << 0x40 << QMessageBox::Ok << u"确定"_qs << 0;
+            QTest::addRow("%s: Yes", how) << translated << 4 << QMessageBox::Yes << u"是"_qs << 5;
+            QTest::addRow("%s: No", how) << translated << 4 << QMessageBox::No << u"否"_qs << 6;
+            QTest::addRow("%s: Cancel", how)
+                << translated << 1 << QMessageBox::Cancel << u"取消"_qs << 1;
+            QTest::addRow("%s: Retry", how)
+                << translated << 5 << QMessageBox::Retry << u"重试"_qs << 3;
+        }
+    }
+
+    void realBox_buttonsSpeakChineseAndKeepCodes()
+    {
+        QFETCH(bool, qtTranslation);
+        QFETCH(int, style);
+        QFETCH(QMessageBox::StandardButton, button);
+        QFETCH(QString, text);
+        QFETCH(int, result);
+        if (qtTranslation && !m_translated) {
+            if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                               QStringLiteral("/qtbase_zh_CN.qm")))
+                QSKIP("Qt's Chinese translation is not installed");
+            QVERIFY(m_translated = ftq::loadQtChinese());
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"取消"_qs);
+        }
+
+        QString shown;
+        QTimer::singleShot(0, qApp, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton *each : box->buttons())
+                QVERIFY2(each->text().front().unicode() >= 0x80, qPrintable(each->text()));
+            shown = box->button(button)->text();
+            box->button(button)->click();
+        });
+        QCOMPARE(NoticeBox("m", style), result);
+        // Mnemonics aside, as in "是(&Y)".
+        static const QRegularExpression mnemonic(QStringLiteral(R"(\(&.\)|&)"));
+        QCOMPARE(shown.remove(mnemonic), text);
+    }
+
+private:
+    bool m_translated = false;
 };
 
 QTEST_MAIN(NoticeBoxTest)
