@@ -1,5 +1,6 @@
 #include "app/busy_picture.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace ftq {
@@ -7,23 +8,33 @@ namespace {
 
 constexpr int tickMs = 150;
 
-// Blocks marching to the right: each frame shifts the pattern by a quarter of its period.
-QImage drawFrame(int index)
+QColor mix(const QColor &a, const QColor &b, qreal share)
+{
+    return QColor::fromRgbF(a.redF() * (1 - share) + b.redF() * share,
+                            a.greenF() * (1 - share) + b.greenF() * share,
+                            a.blueF() * (1 - share) + b.blueF() * share);
+}
+
+// Blocks marching to the right: each frame shifts the pattern by a quarter of its period. The
+// blocks are in the skin's accent on a tint of it, so the strip belongs to every skin.
+QImage drawFrame(int index, const QPalette &palette)
 {
     constexpr int block = 12;
     constexpr int period = 4 * block;
+    const QColor accent = palette.color(QPalette::Highlight);
+    const QColor base = palette.color(QPalette::Base);
     QImage image(BusyPicture::frameSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(0xE4, 0xEC, 0xF4));
+    image.fill(mix(base, accent, 0.15));
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
     const int shift = index * block;
     for (int x = shift - period; x < image.width(); x += period) {
-        painter.setBrush(QColor(0x2F, 0x6F, 0xB5));
+        painter.setBrush(accent);
         painter.drawRect(x, 1, 2 * block, image.height() - 2);
-        painter.setBrush(QColor(0x7F, 0xA9, 0xD6));
+        painter.setBrush(mix(base, accent, 0.55));
         painter.drawRect(x + 2 * block, 1, block, image.height() - 2);
     }
-    painter.setPen(QColor(0x8A, 0xA6, 0xC4));
+    painter.setPen(mix(base, accent, 0.6));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
     return image;
@@ -33,10 +44,25 @@ QImage drawFrame(int index)
 
 BusyPicture::BusyPicture(QWidget *parent) : QWidget(parent)
 {
-    for (int i = 0; i < frameCount; ++i)
-        m_frames.at(static_cast<std::size_t>(i)) = drawFrame(i);
+    drawFrames();
     m_timer.setInterval(tickMs);
     connect(&m_timer, &QTimer::timeout, this, &BusyPicture::advance);
+}
+
+void BusyPicture::drawFrames()
+{
+    for (int i = 0; i < frameCount; ++i)
+        m_frames.at(static_cast<std::size_t>(i)) = drawFrame(i, palette());
+}
+
+// A new skin arrives as a new palette.
+void BusyPicture::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        drawFrames();
+        update();
+    }
 }
 
 void BusyPicture::paintEvent(QPaintEvent *)

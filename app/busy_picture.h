@@ -6,8 +6,9 @@
 
 #include <array>
 
-// The busy animation: a looping strip of four frames, 136 x 10, drawn here rather than loaded,
-// and fitted into whatever box the widget gets. It ticks only while visible.
+// The busy animation: a looping strip of four frames, 136 x 10, drawn here rather than loaded
+// in the colours of the current skin, and fitted into whatever box the widget gets. It ticks
+// only while visible.
 namespace ftq {
 
 class BusyPicture : public QWidget
@@ -24,12 +25,14 @@ public:
     const QImage &frame(int index) const { return m_frames.at(static_cast<std::size_t>(index)); }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void advance();
+    void drawFrames();
 
     std::array<QImage, frameCount> m_frames;
     QTimer m_timer;

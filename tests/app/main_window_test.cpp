@@ -272,6 +272,26 @@ private Q_SLOTS:
         QTest::qWait(400);
         QCOMPARE(picture.currentFrame(), stopped);
     }
+
+    // The strip is drawn in the accent of whichever skin is on, also one applied after it was
+    // made.
+    void busyPicture_followsTheSkinsAccent_data()
+    {
+        QTest::addColumn<int>("skin");
+        for (const int skin : {14, 4, 22, 32})
+            QTest::addRow("skin %d", skin) << skin;
+    }
+
+    void busyPicture_followsTheSkinsAccent()
+    {
+        QFETCH(int, skin);
+        ftq::BusyPicture picture;
+        ftq::applySkin(skin);
+        const QColor accent = ftq::skinPalette(skin).color(QPalette::Highlight);
+        QTRY_COMPARE(picture.frame(0).pixelColor(20, 5), accent);
+        QCOMPARE(picture.frame(2).pixelColor(20 + 24, 5), accent);
+        ftq::applySkin(0);
+    }
 };
 
 QTEST_MAIN(MainWindowTest)

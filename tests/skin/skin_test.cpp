@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -85,10 +86,45 @@ QList<QColor> coloursIn(const QString &value)
     return colours;
 }
 
+// CIE L*a*b* under D65, where a distance of about 2 is just noticeable side by side.
+std::array<double, 3> lab(const QColor &colour)
+{
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(colour.redF());
+    const double g = linear(colour.greenF());
+    const double b = linear(colour.blueF());
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+double colourDistance(const QColor &a, const QColor &b)
+{
+    const auto la = lab(a);
+    const auto lb = lab(b);
+    return std::hypot(la[0] - lb[0], la[1] - lb[1], la[2] - lb[2]);
+}
+
 QString resourceText(std::string_view path)
 {
     QFile file(QString::fromLatin1(path));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+SkinSource sourceOf(int number)
+{
+    return readSkinSource(resourceText(skinTable()[std::size_t(number) - 1].resource));
+}
+
+// The first colour of a named value: for a gradient, its first stop.
+QColor colourOf(const SkinSource &skin, const char *name)
+{
+    const auto colours = coloursIn(skin.variables.value(QLatin1StringView(name)));
+    return colours.isEmpty() ? QColor() : colours.front();
 }
 
 void addEverySkin()
@@ -113,6 +149,9 @@ private Q_SLOTS:
     void everySkin_parsesAndPaintsWithoutWarnings();
     void everySkin_textIsReadable_data() { addEverySkin(); }
     void everySkin_textIsReadable();
+    void everySkin_inputBordersStandOutFromTheWindow_data() { addEverySkin(); }
+    void everySkin_inputBordersStandOutFromTheWindow();
+    void everyPairOfSkins_looksApartAtAGlance();
     void applySkin_numbers_data();
     void applySkin_numbers();
     void applySkin_paintsWindowsCreatedBeforeAndAfter();
@@ -211,6 +250,45 @@ void SkinTest::everySkin_textIsReadable()
                                     .arg(ratio, 0, 'f', 2)));
         }
     }
+}
+
+// An edit field must be findable without the focus on it: its border reaches 3:1 against the
+// window it sits on.
+void SkinTest::everySkin_inputBordersStandOutFromTheWindow()
+{
+    QFETCH(int, number);
+    const SkinSource skin = sourceOf(number);
+    const QColor border = colourOf(skin, "border");
+    const QColor window = colourOf(skin, "window");
+    QVERIFY(border.isValid() && window.isValid());
+    QVERIFY2(contrast(border, window) >= 3.0,
+             qPrintable(QStringLiteral("%1 on %2: %3:1")
+                            .arg(border.name(), window.name())
+                            .arg(contrast(border, window), 0, 'f', 2)));
+}
+
+// What the eye takes in first is the window and the button faces (for a gradient, where it
+// ends). Skins that differ only in an accent, which shows on focus alone, look the same.
+void SkinTest::everyPairOfSkins_looksApartAtAGlance()
+{
+    constexpr double apart = 10.0;
+    const auto face = [](const SkinSource &skin) {
+        const auto stops = coloursIn(skin.variables.value(QStringLiteral("button")));
+        return stops.isEmpty() ? QColor() : stops.back();
+    };
+    QStringList alike;
+    for (int a = 1; a <= skinCount; ++a) {
+        const SkinSource first = sourceOf(a);
+        for (int b = a + 1; b <= skinCount; ++b) {
+            const SkinSource second = sourceOf(b);
+            const double distance =
+                std::hypot(colourDistance(colourOf(first, "window"), colourOf(second, "window")),
+                           colourDistance(face(first), face(second)));
+            if (distance < apart)
+                alike << QStringLiteral("%1 and %2 (%3)").arg(a).arg(b).arg(distance, 0, 'f', 1);
+        }
+    }
+    QVERIFY2(alike.isEmpty(), qPrintable(alike.join(QStringLiteral(", "))));
 }
 
 void SkinTest::applySkin_numbers_data()
