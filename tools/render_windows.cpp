@@ -1,5 +1,6 @@
 // render_windows OUTPUT_DIR: writes main-window.png (skin 14), main-window-skin-NN.png for every
-// skin, main-window-busy.png (the look-up running) and notice-box.png (the help notice).
+// skin, skins.png (a contact sheet of them all), main-window-busy.png (the look-up running) and
+// notice-box.png (the help notice).
 #include "app/main_window.h"
 #include "app/main_window_texts.h"
 #include "app/notice_box.h"
@@ -9,16 +10,41 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
 
-bool save(QWidget &window, const QDir &out, const QString &name)
+bool save(const QImage &picture, const QDir &out, const QString &name)
 {
-    const bool saved = window.grab().save(out.filePath(name));
+    const bool saved = picture.save(out.filePath(name));
     QTextStream(stderr) << (saved ? "wrote " : "FAILED ") << out.filePath(name) << '\n';
     return saved;
+}
+
+// The skins side by side at half size, each captioned with its number and name.
+QImage contactSheet(const QList<QPair<QString, QImage>> &pictures)
+{
+    constexpr int columns = 6;
+    constexpr int gap = 12;
+    constexpr int caption = 20;
+    const QSize cell = pictures.front().second.size() / 2;
+    const int rows = int((pictures.size() + columns - 1) / columns);
+    QImage sheet(gap + columns * (cell.width() + gap), gap + rows * (cell.height() + caption + gap),
+                 QImage::Format_RGB32);
+    sheet.fill(QColor(0x55, 0x58, 0x5e));
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setPen(Qt::white);
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QPoint at(gap + (i % columns) * (cell.width() + gap),
+                        gap + (i / columns) * (cell.height() + caption + gap));
+        painter.drawText(QRect(at, QSize(cell.width(), caption)), Qt::AlignLeft | Qt::AlignVCenter,
+                         pictures[i].first);
+        painter.drawImage(QRect(at + QPoint(0, caption), cell), pictures[i].second);
+    }
+    return sheet;
 }
 
 } // namespace
@@ -43,27 +69,30 @@ int main(int argc, char **argv)
     {
         ftq::MainWindow window(keys.path());
         window.show();
+        QList<QPair<QString, QImage>> skins;
         for (const ftq::SkinEntry &skin : ftq::skinTable()) {
             ftq::applySkin(skin.number);
-            ok &= save(window, out,
-                       QStringLiteral("main-window-skin-%1.png")
-                           .arg(skin.number, 2, 10, QLatin1Char('0')));
+            const QString number = QStringLiteral("%1").arg(skin.number, 2, 10, QLatin1Char('0'));
+            const QImage picture = window.grab().toImage();
+            ok &= save(picture, out, QStringLiteral("main-window-skin-%1.png").arg(number));
+            skins.append({number + u' ' + QString::fromLatin1(skin.name), picture});
         }
+        ok &= save(contactSheet(skins), out, QStringLiteral("skins.png"));
         ftq::applySkin(14);
-        ok &= save(window, out, QStringLiteral("main-window.png"));
+        ok &= save(window.grab().toImage(), out, QStringLiteral("main-window.png"));
 
         Ui::MainWindow &form = window.form();
         form.透明标签1->hide();
         form.透明标签2->hide();
         form.图片框1->show();
         form.透明标签3->show();
-        ok &= save(window, out, QStringLiteral("main-window-busy.png"));
+        ok &= save(window.grab().toImage(), out, QStringLiteral("main-window-busy.png"));
 
         const auto box =
             ftq::makeNoticeBox({ftq::mainWindowText::help, ftq::noticeStyle::information,
                                 "\xD3\xD1\xC7\xE9\xCC\xE1\xD0\xD1", &window});
         box->show();
-        ok &= save(*box, out, QStringLiteral("notice-box.png"));
+        ok &= save(box->grab().toImage(), out, QStringLiteral("notice-box.png"));
     }
     return ok ? 0 : 1;
 }
