@@ -77,8 +77,8 @@ QString keyChoiceDirectory(const QString &programDirectory, const QString &insta
 {
     const QFileInfo program(programDirectory);
     const QString canonical = program.canonicalFilePath();
-    const bool installed = !canonical.isEmpty() &&
-                           canonical == QFileInfo(installedDirectory).canonicalFilePath();
+    const bool installed =
+        !canonical.isEmpty() && canonical == QFileInfo(installedDirectory).canonicalFilePath();
     if (!installed && program.isDir() && program.isWritable())
         return programDirectory;
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);

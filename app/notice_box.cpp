@@ -62,9 +62,9 @@ void speakChinese(QMessageBox &box)
     {
         QMessageBox::StandardButton button;
         const char16_t *text;
-    } texts[] = {{QMessageBox::Ok, u"确定"},       {QMessageBox::Cancel, u"取消"},
-                 {QMessageBox::Abort, u"中止"},    {QMessageBox::Retry, u"重试"},
-                 {QMessageBox::Ignore, u"忽略"},   {QMessageBox::Yes, u"是(&Y)"},
+    } texts[] = {{QMessageBox::Ok, u"确定"},     {QMessageBox::Cancel, u"取消"},
+                 {QMessageBox::Abort, u"中止"},  {QMessageBox::Retry, u"重试"},
+                 {QMessageBox::Ignore, u"忽略"}, {QMessageBox::Yes, u"是(&Y)"},
                  {QMessageBox::No, u"否(&N)"}};
     for (const auto &entry : texts) {
         QAbstractButton *button = box.button(entry.button);

@@ -31,8 +31,7 @@ struct WindowKind
 };
 
 const WindowKind windowKinds[] = {
-    {"main window",
-     [](const QString &keys) { return std::make_unique<ftq::MainWindow>(keys); }},
+    {"main window", [](const QString &keys) { return std::make_unique<ftq::MainWindow>(keys); }},
     {"main window, query running",
      [](const QString &keys) {
          auto window = std::make_unique<ftq::MainWindow>(keys);
@@ -63,7 +62,6 @@ class DesktopFitTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_keys;
-    int m_clicks = 0;
 
     std::unique_ptr<ftq::MainWindow> shownMainWindow()
     {
@@ -75,10 +73,11 @@ class DesktopFitTest : public QObject
     }
 
 private Q_SLOTS:
+    // Pressing the buttons opens no browser and shows no box.
     void initTestCase()
     {
-        ftq::setAddressOpener([this](const std::string &) { ++m_clicks; });
-        ftq::setNoticeAnswerer([this](const ftq::NoticeRequest &) { return ++m_clicks, 1; });
+        ftq::setAddressOpener([](const std::string &) {});
+        ftq::setNoticeAnswerer([](const ftq::NoticeRequest &) { return 1; });
     }
     void cleanupTestCase() { ftq::setNoticeAnswerer({}); }
     void cleanup() { ftq::applySkin(0); }

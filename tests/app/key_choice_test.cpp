@@ -207,9 +207,8 @@ private Q_SLOTS:
         const QTemporaryDir dir;
         const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
         QCOMPARE(ftq::keyChoiceDirectory(dir.path(), dir.path()), config);
-        QCOMPARE(ftq::keyChoiceDirectory(dir.path() + QStringLiteral("/../") +
-                                             QDir(dir.path()).dirName(),
-                                         dir.path()),
+        QCOMPARE(ftq::keyChoiceDirectory(
+                     dir.path() + QStringLiteral("/../") + QDir(dir.path()).dirName(), dir.path()),
                  config);
         QCOMPARE(ftq::keyChoiceDirectory(dir.path(), QStringLiteral("/nonexistent/bin")),
                  dir.path());

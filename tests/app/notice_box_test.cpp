@@ -206,7 +206,8 @@ private Q_SLOTS:
 
         for (const bool translated : {false, true}) {
             const char *how = translated ? "Qt's translation" : "own texts";
-            QTest::addRow("%s: OK", how) << translated << 0x40 << QMessageBox::Ok << u"确定"_qs << 0;
+            QTest::addRow("%s: OK", how)
+                << translated << 0x40 << QMessageBox::Ok << u"确定"_qs << 0;
             QTest::addRow("%s: Yes", how) << translated << 4 << QMessageBox::Yes << u"是"_qs << 5;
             QTest::addRow("%s: No", how) << translated << 4 << QMessageBox::No << u"否"_qs << 6;
             QTest::addRow("%s: Cancel", how)

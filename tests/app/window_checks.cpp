@@ -19,9 +19,8 @@ namespace {
 
 QString nameOf(const QWidget *control)
 {
-    return control->objectName().isEmpty()
-               ? QString::fromLatin1(control->metaObject()->className())
-               : control->objectName();
+    return control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                           : control->objectName();
 }
 
 QList<QWidget *> shownControls(const QWidget &window)
@@ -38,8 +37,7 @@ QString misfit(const QWidget *control, QSize needed, QSize room)
     if (needed.width() <= room.width() && needed.height() <= room.height())
         return {};
     return QStringLiteral("%1 \"%2\": text needs %3x%4, has %5x%6")
-        .arg(nameOf(control),
-             control->property("text").toString().left(20))
+        .arg(nameOf(control), control->property("text").toString().left(20))
         .arg(needed.width())
         .arg(needed.height())
         .arg(room.width())
@@ -134,9 +132,7 @@ QList<QWidget *> readingOrder(const QWidget &window)
     for (QWidget *control : shownControls(window))
         if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled())
             controls << control;
-    const auto middle = [&](const QWidget *w) {
-        return w->mapTo(&window, w->rect().center()).y();
-    };
+    const auto middle = [&](const QWidget *w) { return w->mapTo(&window, w->rect().center()).y(); };
     std::stable_sort(controls.begin(), controls.end(),
                      [&](auto *a, auto *b) { return middle(a) < middle(b); });
 
