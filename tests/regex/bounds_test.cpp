@@ -51,15 +51,16 @@ TEST(RegexBounds, waitingThread_keepsProcessingItsEvents)
     EXPECT_TRUE(timerRan);
 }
 
-TEST(RegexBounds, recursionTooDeepForTheEngine_isRejected)
+TEST(RegexBounds, longIterations_runWithoutLimit_untilTheirStateOutgrowsTheEngine)
 {
-    // Duktape recurses once per iteration of a group and gives up at 10000 levels; a group
-    // that may match empty under * or + recurses without end there.
     RegexObject regex;
-    EXPECT_FALSE(regex.create("(a|b)*", std::string(30000, 'a')));
-    EXPECT_FALSE(regex.create("(a*)*b", "b"));
-    EXPECT_TRUE(regex.create("[ab]*", std::string(200000, 'a')));
+    ASSERT_TRUE(regex.create("(a|b)*", std::string(30000, 'a')));
+    EXPECT_EQ(regex.matchText(1).size(), 30000u);
+    ASSERT_TRUE(regex.create("[ab]*", std::string(200000, 'a')));
     EXPECT_EQ(regex.matchText(1).size(), 200000u);
+    // Every iteration of a group leaves a way back; a million of them are more than the engine
+    // keeps, and that is a rejection rather than a crash or a wrong match.
+    EXPECT_FALSE(regex.create("(a|b)*", std::string(1000000, 'a')));
 }
 
 TEST(RegexBounds, objectsOnSeveralThreads_runTheirOwnEngines)

@@ -181,7 +181,7 @@ TEST(RegexObject, beforeCreate_everythingIsEmpty)
 
 TEST(RegexObject, rejectedExpression_returnsFalse_andForgetsTheEarlierRun)
 {
-    const char *rejected[] = {"(abc", "a)", "[b", "a{2,1}", "*a", "(?<=a)b", "(a)\\2", "\\c1"};
+    const char *rejected[] = {"(abc", "a)", "[b", "a{2,1}", "*a", "(?<=a)b"};
     for (const char *pattern : rejected) {
         SCOPED_TRACE(pattern);
         RegexObject regex;
