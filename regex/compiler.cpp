@@ -553,6 +553,9 @@ public:
     {
         emit(root);
         add(Op::Match);
+        for (size_t pc = 0; pc < m_program.code.size(); ++pc)
+            if (m_program.code[pc].op == Op::SimpleLoop)
+                noteNextUnit(static_cast<int>(pc));
     }
 
 private:
@@ -677,6 +680,27 @@ private:
         emit(atom);
         add(Op::LoopTail, index, head);
         m_program.loops[static_cast<size_t>(index)].exitPc = here();
+    }
+
+    // The first instruction after the loop that can fail, through saves and forward jumps.
+    void noteNextUnit(int pc)
+    {
+        SimpleLoop &loop = m_program.simpleLoops[static_cast<size_t>(m_program.code[static_cast<size_t>(pc)].a)];
+        int next = pc + 2;
+        for (;;) {
+            const Inst &inst = m_program.code[static_cast<size_t>(next)];
+            if (inst.op == Op::Save)
+                ++next;
+            else if (inst.op == Op::Jump && inst.a > next)
+                next = inst.a;
+            else
+                break;
+        }
+        const Inst &inst = m_program.code[static_cast<size_t>(next)];
+        if (inst.op == Op::Char || inst.op == Op::CharFolded) {
+            loop.nextOp = inst.op;
+            loop.nextUnit = inst.a;
+        }
     }
 
     Program &m_program;

@@ -48,6 +48,16 @@ bool Matcher::test(const Inst &inst, int pos) const
     }
 }
 
+bool Matcher::canFollow(const SimpleLoop &loop, int pos) const
+{
+    if (loop.nextOp == Op::Match)
+        return true;
+    if (pos >= static_cast<int>(m_s.size()))
+        return false;
+    const char16_t c = m_s[static_cast<size_t>(pos)];
+    return loop.nextOp == Op::Char ? c == loop.nextUnit : m_canonical[c] == loop.nextUnit;
+}
+
 bool Matcher::isWordAt(int pos) const
 {
     return pos >= 0 && pos < static_cast<int>(m_s.size()) &&
@@ -275,20 +285,35 @@ Outcome Matcher::run(int pc, int pos)
                 break;
             }
             if (entry.kind == kGreedy) {
+                const SimpleLoop &loop =
+                    m_program.simpleLoops[static_cast<size_t>(code[static_cast<size_t>(entry.x)].a)];
                 pos = entry.z - 1;
+                while (pos > entry.y && !canFollow(loop, pos))
+                    --pos;
                 if (pos > entry.y)
                     m_stack.push_back({kGreedy, entry.x, entry.y, pos});
                 pc = entry.x + 2;
                 break;
             }
-            // kLazy: one unit more, if the atom takes it.
+            // kLazy: one unit more, if the atom takes it, and on to where what follows can begin.
             const Inst &unit = code[static_cast<size_t>(entry.x + 1)];
-            if (!test(unit, entry.y))
+            const SimpleLoop &loop =
+                m_program.simpleLoops[static_cast<size_t>(code[static_cast<size_t>(entry.x)].a)];
+            pos = entry.y;
+            int count = entry.z;
+            bool extended = true;
+            do {
+                if (!test(unit, pos)) {
+                    extended = false;
+                    break;
+                }
+                ++pos;
+                ++count;
+            } while (count < loop.max && !canFollow(loop, pos));
+            if (!extended)
                 continue;
-            pos = entry.y + 1;
-            const int max = m_program.simpleLoops[static_cast<size_t>(code[static_cast<size_t>(entry.x)].a)].max;
-            if (entry.z + 1 < max)
-                m_stack.push_back({kLazy, entry.x, pos, entry.z + 1});
+            if (count < loop.max)
+                m_stack.push_back({kLazy, entry.x, pos, count});
             pc = entry.x + 2;
             break;
         }

@@ -32,6 +32,7 @@ private:
     };
 
     bool test(const Inst &inst, int pos) const;
+    bool canFollow(const SimpleLoop &loop, int pos) const;
     bool isWordAt(int pos) const;
     bool backReference(int group, int &pos) const;
     void set(int reg, int value);

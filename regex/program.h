@@ -84,6 +84,10 @@ struct SimpleLoop
 {
     int min = 0;
     int max = 0;
+    // When what follows must begin with a fixed unit (Char or CharFolded, else Match: none),
+    // positions where it cannot begin are passed over instead of tried.
+    Op nextOp = Op::Match;
+    int nextUnit = 0;
 };
 
 struct Look
