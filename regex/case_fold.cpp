@@ -49,7 +49,8 @@ std::unique_ptr<CaseTables> buildTables()
 
 const CaseTables &caseTables()
 {
-    static const std::unique_ptr<CaseTables> tables = buildTables();
+    // Never freed: a worker abandoned at its bound may still read them while the process exits.
+    static const CaseTables *const tables = buildTables().release();
     return *tables;
 }
 

@@ -1,3 +1,4 @@
+#include "regex/engine.h"
 #include "regex/regex_object.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,20 @@ TEST(RegexBounds, longIterations_runWithoutLimit_untilTheirStateOutgrowsTheEngin
     // Every iteration of a group leaves a way back; a million of them are more than the engine
     // keeps, and that is a rejection rather than a crash or a wrong match.
     EXPECT_FALSE(regex.create("(a|b)*", std::string(1000000, 'a')));
+}
+
+// The worker abandoned at the bound must not keep burning CPU: stopping its engine ends the run
+// (were it ignored, this run would last for hours).
+TEST(RegexBounds, stoppedEngine_endsItsRunAndRejectsLaterOnes)
+{
+    regex::Engine engine;
+    std::optional<std::vector<regex::Match>> result{std::vector<regex::Match>{}};
+    std::thread run([&] { result = engine.execute(u"(a+)+$", std::u16string(60, u'a') + u"b", {}); });
+    std::this_thread::sleep_for(50ms);
+    engine.stop();
+    run.join();
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(engine.execute(u"a", u"a", {}));
 }
 
 TEST(RegexBounds, objectsOnSeveralThreads_runTheirOwnEngines)

@@ -13,6 +13,9 @@
 #define CYRILLIC_a "\xA7\xD1"  // а U+0430
 #define CYRILLIC_be "\xA7\xD2" // б U+0431
 #define CYRILLIC_ya "\xA7\xF1" // я U+044F
+#define XU_LIE_HAO "\xD0\xF2\xC1\xD0\xBA\xC5\xA3\xBA" // 序列号：
+#define SHOU_CI "\xCA\xD7\xB4\xCE"                   // 首次
+#define DIAN_HUA "\xB5\xE7\xBB\xB0\xA3\xBA"         // 电话：
 
 // A reply of the look-up service after decoding, and a result pattern with its six groups.
 #define REPLY                                                                                      \
