@@ -12,7 +12,7 @@ struct Node
 {
     enum Kind { Char, Any, Set, Seq, Alt, Group, Look, BackRef, Assert, Repeat } kind;
     char16_t unit = 0;
-    int index = 0;           // set, group (capturing) or back reference
+    int index = 0;            // set, group (capturing) or back reference
     Op assertion = Op::Match; // for Assert
     bool negative = false;    // for Look
     int min = 0;
@@ -27,7 +27,8 @@ struct Node
 using NodePtr = std::unique_ptr<Node>;
 
 struct SyntaxError
-{};
+{
+};
 
 bool isDigit(char16_t c)
 {
@@ -374,11 +375,21 @@ private:
     {
         const char16_t c = peek();
         switch (c) {
-        case u'f': out = 0x0C; break;
-        case u'n': out = 0x0A; break;
-        case u'r': out = 0x0D; break;
-        case u't': out = 0x09; break;
-        case u'v': out = 0x0B; break;
+        case u'f':
+            out = 0x0C;
+            break;
+        case u'n':
+            out = 0x0A;
+            break;
+        case u'r':
+            out = 0x0D;
+            break;
+        case u't':
+            out = 0x09;
+            break;
+        case u'v':
+            out = 0x0B;
+            break;
         case u'x':
         case u'u': {
             const size_t digits = c == u'x' ? 2 : 4;
@@ -397,7 +408,8 @@ private:
         }
         case u'c': {
             const char16_t letter = peek(1);
-            if (has(1) && (isAsciiLetter(letter) || (inClass && (isDigit(letter) || letter == u'_')))) {
+            if (has(1) &&
+                (isAsciiLetter(letter) || (inClass && (isDigit(letter) || letter == u'_')))) {
                 out = letter % 32;
                 m_i += 2;
                 return true;
@@ -685,7 +697,8 @@ private:
     // The first instruction after the loop that can fail, through saves and forward jumps.
     void noteNextUnit(int pc)
     {
-        SimpleLoop &loop = m_program.simpleLoops[static_cast<size_t>(m_program.code[static_cast<size_t>(pc)].a)];
+        SimpleLoop &loop =
+            m_program.simpleLoops[static_cast<size_t>(m_program.code[static_cast<size_t>(pc)].a)];
         int next = pc + 2;
         for (;;) {
             const Inst &inst = m_program.code[static_cast<size_t>(next)];
@@ -823,8 +836,7 @@ bool CharSet::containsSlow(char16_t unit) const
     return found != negated;
 }
 
-std::optional<Program> compilePattern(std::u16string_view pattern, bool ignoreCase,
-                                      bool multiline)
+std::optional<Program> compilePattern(std::u16string_view pattern, bool ignoreCase, bool multiline)
 {
     Program program;
     program.ignoreCase = ignoreCase;

@@ -18,8 +18,8 @@ Match matchFrom(const std::vector<int> &registers, std::u16string_view subject, 
         const int to = registers[static_cast<size_t>(2 * group + 1)];
         if (from < 0 || to < 0)
             continue;
-        match.groups[static_cast<size_t>(group - 1)] =
-            std::u16string(subject.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+        match.groups[static_cast<size_t>(group - 1)] = std::u16string(
+            subject.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
         match.groupStarts[static_cast<size_t>(group - 1)] = from;
     }
     return match;
@@ -46,7 +46,8 @@ std::optional<std::vector<Match>> Engine::execute(std::u16string_view pattern,
         for (; start <= size; ++start) {
             if (!first.empty()) {
                 while (start < size && !((first[subject[static_cast<size_t>(start)] >> 6] >>
-                                          (subject[static_cast<size_t>(start)] & 63)) & 1))
+                                          (subject[static_cast<size_t>(start)] & 63)) &
+                                         1))
                     ++start;
                 if (start == size)
                     break; // such a pattern cannot match empty

@@ -24,8 +24,7 @@ bool isWordUnit(char16_t c)
 
 } // namespace
 
-Matcher::Matcher(const Program &program, std::u16string_view subject,
-                 const std::atomic<bool> &stop)
+Matcher::Matcher(const Program &program, std::u16string_view subject, const std::atomic<bool> &stop)
     : m_program(program), m_s(subject), m_stop(stop),
       m_canonical(program.ignoreCase ? caseTables().canonical : nullptr),
       m_registers(static_cast<size_t>(program.registerCount), -1)
@@ -286,7 +285,8 @@ Outcome Matcher::run(int pc, int pos)
             }
             if (entry.kind == kGreedy) {
                 const SimpleLoop &loop =
-                    m_program.simpleLoops[static_cast<size_t>(code[static_cast<size_t>(entry.x)].a)];
+                    m_program
+                        .simpleLoops[static_cast<size_t>(code[static_cast<size_t>(entry.x)].a)];
                 pos = entry.z - 1;
                 while (pos > entry.y && !canFollow(loop, pos))
                     --pos;

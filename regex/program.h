@@ -50,7 +50,7 @@ enum class Op : uint8_t {
     LoopInit,
     LoopHead,
     LoopIter,
-    LoopTail, // a: index into loops
+    LoopTail,   // a: index into loops
     SimpleLoop, // a: index into simpleLoops; b: greedy; the unit test is the instruction after
     LookBegin,
     LookEnd, // a: index into looks

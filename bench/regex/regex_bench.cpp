@@ -19,8 +19,8 @@
 namespace ftq {
 namespace {
 
-using bench::lookaheadPattern;
 using bench::lazyPattern;
+using bench::lookaheadPattern;
 using bench::replyOfSize;
 
 const char *patternOf(int64_t which)
@@ -51,8 +51,8 @@ void pcre2Floor(benchmark::State &state)
 {
     const std::string reply = replyOfSize(static_cast<size_t>(state.range(0)), state.range(2) != 0);
     const std::string text = fromUtf16(toUtf16(reply, codepage::gbk), codepage::utf8);
-    std::string pattern = fromUtf16(toUtf16(patternOf(state.range(1)), codepage::gbk),
-                                    codepage::utf8);
+    std::string pattern =
+        fromUtf16(toUtf16(patternOf(state.range(1)), codepage::gbk), codepage::utf8);
     for (size_t at = pattern.find("[^]"); at != std::string::npos; at = pattern.find("[^]"))
         pattern.replace(at, 3, "[\\s\\S]"); // the same class in PCRE2's spelling
     pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
@@ -61,16 +61,14 @@ void pcre2Floor(benchmark::State &state)
     for (auto _ : state) {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()),
-                                         pattern.size(),
-                                         PCRE2_UTF | PCRE2_CASELESS | PCRE2_MULTILINE, &error,
-                                         &offset, context);
+        pcre2_code *code =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                          PCRE2_UTF | PCRE2_CASELESS | PCRE2_MULTILINE, &error, &offset, context);
         pcre2_match_data *data = pcre2_match_data_create_from_pattern(code, nullptr);
         std::vector<std::string> first;
         PCRE2_SIZE from = 0;
-        while (from <= text.size() &&
-               pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
-                           0, data, nullptr) > 0) {
+        while (from <= text.size() && pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()),
+                                                  text.size(), from, 0, data, nullptr) > 0) {
             const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
             if (first.empty())
                 for (const int group : {4, 1, 2, 3, 5, 6})
@@ -103,6 +101,22 @@ BENCHMARK(pcre2Floor)
     ->Args({kTwoKb, 1, 1})
     ->Args({kTwoKb, 0, 0})
     ->Args({kTwoMb, 0, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The engine alone on the calling thread, without the conversions and the worker thread.
+void engineOnly(benchmark::State &state)
+{
+    const std::string reply = replyOfSize(static_cast<size_t>(state.range(0)), state.range(2) != 0);
+    const std::u16string subject = toUtf16(reply, codepage::gbk);
+    const std::u16string pattern = toUtf16(patternOf(state.range(1)), codepage::gbk);
+    regex::Engine engine;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.execute(pattern, subject, {}));
+}
+BENCHMARK(engineOnly)
+    ->Args({kTwoKb, 0, 1})
+    ->Args({kTwoKb, 1, 1})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
@@ -143,9 +157,9 @@ void boundedWork(benchmark::State &state)
         RegexObject regex(std::chrono::milliseconds(300));
         if (regex.create("(a+)+$", subject))
             state.SkipWithError("the runaway pattern finished");
-        returnedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                start)
-                          .count();
+        returnedMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         const double before = processCpuMs();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cpuAfterMs += processCpuMs() - before;

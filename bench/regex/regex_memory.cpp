@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     for (const int group : {4, 1, 2, 3, 5, 6})
         (void)regex.subMatchText(1, group);
     const long after = peakKb();
-    std::printf("reply %zu bytes, create %s: peak RSS %ld KB before, %ld KB after, +%ld KB\n",
-                size, created ? "ok" : "failed", before, after, after - before);
+    std::printf("reply %zu bytes, create %s: peak RSS %ld KB before, %ld KB after, +%ld KB\n", size,
+                created ? "ok" : "failed", before, after, after - before);
     return created && regex.subMatchText(1, 6) == "97" ? 0 : 1;
 }

@@ -33,12 +33,11 @@ inline const char *const lazyPattern =
     "\"facetimenumber\":\"([^\"]*)\"[^]*?\xCA\xA3\xD3\xE0(\\d+)\xB4\xCE";
 
 // Each field found by a lookahead from the start of a line, in any order.
-inline const char *const lookaheadPattern =
-    "^(?=[\\s\\S]*?\"serialnumber\":\"([^\"]*)\")"
-    "(?=[\\s\\S]*?\"firstactivatetime\":\"([^\"]*)\")"
-    "(?=[\\s\\S]*?\"lastrestoretime\":\"([^\"]*)\")"
-    "(?=[\\s\\S]*?\"model\":\"([^\"]*)\")"
-    "(?=[\\s\\S]*?\"facetimenumber\":\"([^\"]*)\")"
-    "(?=[\\s\\S]*?\xCA\xA3\xD3\xE0(\\d+)\xB4\xCE)";
+inline const char *const lookaheadPattern = "^(?=[\\s\\S]*?\"serialnumber\":\"([^\"]*)\")"
+                                            "(?=[\\s\\S]*?\"firstactivatetime\":\"([^\"]*)\")"
+                                            "(?=[\\s\\S]*?\"lastrestoretime\":\"([^\"]*)\")"
+                                            "(?=[\\s\\S]*?\"model\":\"([^\"]*)\")"
+                                            "(?=[\\s\\S]*?\"facetimenumber\":\"([^\"]*)\")"
+                                            "(?=[\\s\\S]*?\xCA\xA3\xD3\xE0(\\d+)\xB4\xCE)";
 
 } // namespace ftq::bench

@@ -70,7 +70,8 @@ TEST(RegexBounds, stoppedEngine_endsItsRunAndRejectsLaterOnes)
 {
     regex::Engine engine;
     std::optional<std::vector<regex::Match>> result{std::vector<regex::Match>{}};
-    std::thread run([&] { result = engine.execute(u"(a+)+$", std::u16string(60, u'a') + u"b", {}); });
+    std::thread run(
+        [&] { result = engine.execute(u"(a+)+$", std::u16string(60, u'a') + u"b", {}); });
     std::this_thread::sleep_for(50ms);
     engine.stop();
     run.join();
