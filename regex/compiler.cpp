@@ -1,6 +1,7 @@
 #include "regex/compiler.h"
 
 #include "regex/case_fold.h"
+#include "text/hex_digit.h"
 
 #include <algorithm>
 #include <memory>
@@ -33,17 +34,6 @@ struct SyntaxError
 bool isDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
-}
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 bool isAsciiLetter(char16_t c)

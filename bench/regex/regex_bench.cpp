@@ -89,20 +89,15 @@ void pcre2Floor(benchmark::State &state)
 
 constexpr int64_t kTwoKb = 2 << 10;
 constexpr int64_t kTwoMb = 2 << 20;
-BENCHMARK(query)
-    ->Args({kTwoKb, 0, 1})
-    ->Args({kTwoKb, 1, 1})
-    ->Args({kTwoKb, 0, 0})
-    ->Args({kTwoMb, 0, 1})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-BENCHMARK(pcre2Floor)
-    ->Args({kTwoKb, 0, 1})
-    ->Args({kTwoKb, 1, 1})
-    ->Args({kTwoKb, 0, 0})
-    ->Args({kTwoMb, 0, 1})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+
+// The same cases for both sides: 2 KB Chinese with each pattern, 2 KB ASCII, 2 MB Chinese.
+void replyCases(benchmark::internal::Benchmark *b)
+{
+    b->Args({kTwoKb, 0, 1})->Args({kTwoKb, 1, 1})->Args({kTwoKb, 0, 0})->Args({kTwoMb, 0, 1});
+    b->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+BENCHMARK(query)->Apply(replyCases);
+BENCHMARK(pcre2Floor)->Apply(replyCases);
 
 // The engine alone on the calling thread, without the conversions and the worker thread.
 void engineOnly(benchmark::State &state)
