@@ -1,7 +1,6 @@
 find_package(PkgConfig REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CURL REQUIRED)
-pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
 
 set(ftq_qt_components Core)
 if(FTQ_BUILD_GUI)
@@ -19,4 +18,5 @@ if(FTQ_BUILD_TESTS)
 endif()
 if(FTQ_BUILD_BENCH)
   find_package(benchmark REQUIRED)
+  pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 endif()

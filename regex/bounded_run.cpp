@@ -19,8 +19,10 @@ std::optional<std::vector<Match>> runBounded(std::shared_ptr<Engine> engine, Eng
 {
     auto job = std::make_shared<Job>(Job{std::move(engine), std::move(work), std::nullopt});
     const auto signal = startThread([job] { job->result = job->work(*job->engine); });
-    if (!waitForWorker(*signal, limit))
+    if (!waitForWorker(*signal, limit)) {
+        job->engine->stop(); // so that its work ends now rather than when the pattern gives up
         return std::nullopt;
+    }
     return std::move(job->result);
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct duk_hthread;
-
-// Duktape's ECMAScript RegExp, run over UTF-16 text.
+// ECMAScript's RegExp, run over UTF-16 text.
 namespace ftq::regex {
 
 struct Options
@@ -23,33 +22,24 @@ struct Match
     int length = 0; // in UTF-16 units
     // One entry per capturing group; empty for a group that took no part in the match.
     std::vector<std::optional<std::u16string>> groups;
+    std::vector<int> groupStarts; // UTF-16 index per group, -1 where it took no part
 };
 
-// One Duktape heap. A heap may move between threads but is used by one thread at a time.
+// Compiles and runs patterns. One thread runs it at a time; any thread may stop it.
 class Engine
 {
 public:
-    Engine();
-    ~Engine();
-    Engine(const Engine &) = delete;
-    Engine &operator=(const Engine &) = delete;
-
-    bool isUsable() const { return m_ctx != nullptr; }
-
     // What "Execute" collects: every match when global (an empty match steps one unit on),
-    // else at most the first. Empty when the engine rejects the pattern or gives up.
+    // else at most the first. Empty when the pattern is rejected, the work needs more memory
+    // than the engine allows, or stop() was called.
     std::optional<std::vector<Match>> execute(std::u16string_view pattern,
                                               std::u16string_view subject, Options options);
 
-    // The first match that starts at or after `from`, or none; empty as for execute.
-    std::optional<std::vector<Match>>
-    matchFrom(std::u16string_view pattern, std::u16string_view subject, Options options, int from);
+    // Makes a run in progress give up within microseconds, and every later one at once.
+    void stop() { m_stop.store(true, std::memory_order_relaxed); }
 
 private:
-    std::optional<std::vector<Match>> run(std::u16string_view pattern, std::u16string_view subject,
-                                          Options options, int from, bool all);
-
-    duk_hthread *m_ctx = nullptr;
+    std::atomic<bool> m_stop{false};
 };
 
 } // namespace ftq::regex

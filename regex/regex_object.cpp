@@ -3,7 +3,6 @@
 #include "regex/bounded_run.h"
 #include "regex/engine.h"
 #include "regex/execution.h"
-#include "regex/group_probe.h"
 #include "regex/replacement.h"
 #include "text/codepage.h"
 #include "text/text_end.h"
@@ -57,8 +56,6 @@ bool RegexObject::create(std::string_view pattern, std::string_view subject, boo
     std::shared_ptr<Engine> engine = std::move(m_engine);
     if (!engine)
         engine = std::make_shared<Engine>();
-    if (!engine->isUsable())
-        return false;
 
     const std::shared_ptr<const Execution> frozenInput = input;
     auto matches = regex::runBounded(
@@ -69,7 +66,7 @@ bool RegexObject::create(std::string_view pattern, std::string_view subject, boo
         },
         m_workLimit);
     if (!matches)
-        return false; // an engine left behind at the deadline is the worker's to free
+        return false; // an engine stopped at the deadline is the worker's to free
     m_engine = std::move(engine);
     input->matches = std::move(*matches);
     m_execution = std::move(input);
@@ -144,29 +141,11 @@ int RegexObject::subMatchCount() const
     return first ? static_cast<int>(first->groups.size()) : 0;
 }
 
-// exec() does not tell where a group starts; a second run of a rewritten pattern does. Nobody
-// needs this often, so it is not kept, and it runs on an engine of its own.
 int RegexObject::groupOffset(int matchIndex, int groupIndex) const
 {
-    const std::shared_ptr<const Execution> execution = m_execution;
-    const int from = execution->matches[static_cast<size_t>(matchIndex) - 1].start;
-    auto engine = std::make_shared<Engine>();
-    if (!engine->isUsable())
-        return -1;
-    const auto probed = regex::runBounded(
-        std::move(engine),
-        [execution, from](Engine &e) {
-            return e.matchFrom(regex::groupProbePattern(execution->pattern16),
-                               execution->subject16.units, execution->options, from);
-        },
-        m_workLimit);
-    const size_t rest = 2 * static_cast<size_t>(groupIndex) - 1;
-    if (!probed || probed->size() != 1 || probed->front().start != from ||
-        probed->front().groups.size() <= rest || !probed->front().groups[rest])
-        return -1;
-    const size_t total = execution->subject16.units.size();
-    const size_t start = total - probed->front().groups[rest]->size();
-    return execution->subject16.byteOffsets[start];
+    const Match &match = m_execution->matches[static_cast<size_t>(matchIndex) - 1];
+    return m_execution->subject16
+        .byteOffsets[static_cast<size_t>(match.groupStarts[static_cast<size_t>(groupIndex) - 1])];
 }
 
 } // namespace ftq

@@ -8,23 +8,13 @@
 #include "text/conversions.h"
 
 #include "text/codepage.h"
+#include "text/hex_digit.h"
 #include "text/text_end.h"
 
 namespace ftq {
 namespace {
 
 constexpr char16_t rightQuote = u'\u2019';
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 // The value of `count` hex digits at `at`, or -1.
 int hexAt(std::u16string_view s, size_t at, size_t count)

@@ -1,3 +1,4 @@
+#include "regex/engine.h"
 #include "regex/regex_object.h"
 
 #include <QCoreApplication>
@@ -51,15 +52,31 @@ TEST(RegexBounds, waitingThread_keepsProcessingItsEvents)
     EXPECT_TRUE(timerRan);
 }
 
-TEST(RegexBounds, recursionTooDeepForTheEngine_isRejected)
+TEST(RegexBounds, longIterations_runWithoutLimit_untilTheirStateOutgrowsTheEngine)
 {
-    // Duktape recurses once per iteration of a group and gives up at 10000 levels; a group
-    // that may match empty under * or + recurses without end there.
     RegexObject regex;
-    EXPECT_FALSE(regex.create("(a|b)*", std::string(30000, 'a')));
-    EXPECT_FALSE(regex.create("(a*)*b", "b"));
-    EXPECT_TRUE(regex.create("[ab]*", std::string(200000, 'a')));
+    ASSERT_TRUE(regex.create("(a|b)*", std::string(30000, 'a')));
+    EXPECT_EQ(regex.matchText(1).size(), 30000u);
+    ASSERT_TRUE(regex.create("[ab]*", std::string(200000, 'a')));
     EXPECT_EQ(regex.matchText(1).size(), 200000u);
+    // Every iteration of a group leaves a way back; a million of them are more than the engine
+    // keeps, and that is a rejection rather than a crash or a wrong match.
+    EXPECT_FALSE(regex.create("(a|b)*", std::string(1000000, 'a')));
+}
+
+// The worker abandoned at the bound must not keep burning CPU: stopping its engine ends the run
+// (were it ignored, this run would last for hours).
+TEST(RegexBounds, stoppedEngine_endsItsRunAndRejectsLaterOnes)
+{
+    regex::Engine engine;
+    std::optional<std::vector<regex::Match>> result{std::vector<regex::Match>{}};
+    std::thread run(
+        [&] { result = engine.execute(u"(a+)+$", std::u16string(60, u'a') + u"b", {}); });
+    std::this_thread::sleep_for(50ms);
+    engine.stop();
+    run.join();
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(engine.execute(u"a", u"a", {}));
 }
 
 TEST(RegexBounds, objectsOnSeveralThreads_runTheirOwnEngines)

@@ -66,6 +66,10 @@ TEST(RegexObject, followsEcmaScriptSemantics)
     const std::nullopt_t absent = std::nullopt;
     const Options notGlobal{false, true, false};
     const Options notMultiline{false, false, true};
+    std::string manyLines;
+    for (int i = 0; i < 3000; ++i)
+        manyLines += "a\n";
+    manyLines += "42";
     const MatchCase cases[] = {
         {"greedy", "<.+>", "<a><b>", {}, {{"<a><b>", 0, {}}}},
         {"lazy", "<.+?>", "<a><b>", {}, {{"<a>", 0, {}}, {"<b>", 3, {}}}},
@@ -142,6 +146,35 @@ TEST(RegexObject, followsEcmaScriptSemantics)
         {"word boundary", "\\bab\\b", "ab cab ab", {}, {{"ab", 0, {}}, {"ab", 7, {}}}},
         {"hex and control escapes", "\\x41\\cJ", "A\n", {}, {{"A\n", 0, {}}}},
         {"no match at all", "z", "abc", {}, {}},
+        // Pattern classes that update pages carry: loops whose body can match empty, long
+        // iterations of a group, quantified lookaheads and the browsers' escape syntax.
+        {"a loop's empty iteration fails, not the loop",
+         "(a*)*b",
+         "aab b",
+         {},
+         {{"aab", 0, {"aa"}}, {"b", 4, {absent}}}},
+        {"a loop at least once may match empty once", "(\\s*)+x", "  x", {}, {{"  x", 0, {"  "}}}},
+        {"line breaks between fields",
+         XU_LIE_HAO "(.*?)<br />(?:\\r?\\n?)*" SHOU_CI,
+         XU_LIE_HAO "F2LX<br />\r\n\r\n" SHOU_CI,
+         {},
+         {{XU_LIE_HAO "F2LX<br />\r\n\r\n" SHOU_CI, 0, {"F2LX"}}}},
+        {"thousands of iterations of a group",
+         "(.|\\n)*?(\\d+)$",
+         manyLines,
+         {},
+         {{manyLines, 0, {"\n", "42"}}}},
+        {"quantified lookaheads", "(?!x)?a(?=b)?", "ab", {}, {{"a", 0, {}}}},
+        {"octal, partial and digit escapes",
+         "\\101\\x4\\u12\\c1\\8",
+         "Ax4u12\\c18",
+         {},
+         {{"Ax4u12\\c18", 0, {}}}},
+        {"a range ending in a class escape is its parts",
+         "([+-\\d ]+)",
+         DIAN_HUA "+86 138-0013",
+         {},
+         {{"+86 138-0013", 6, {"+86 138-0013"}}}},
     };
     for (const MatchCase &c : cases)
         expectMatches(c);
@@ -181,7 +214,7 @@ TEST(RegexObject, beforeCreate_everythingIsEmpty)
 
 TEST(RegexObject, rejectedExpression_returnsFalse_andForgetsTheEarlierRun)
 {
-    const char *rejected[] = {"(abc", "a)", "[b", "a{2,1}", "*a", "(?<=a)b", "(a)\\2", "\\c1"};
+    const char *rejected[] = {"(abc", "a)", "[b", "a{2,1}", "*a", "(?<=a)b"};
     for (const char *pattern : rejected) {
         SCOPED_TRACE(pattern);
         RegexObject regex;
