@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/program_end.h"
 #include "app/window_loader.h"
+#include "web/web_access.h"
 
 #include <QApplication>
 
@@ -12,6 +13,9 @@ namespace ftq {
 
 int startUp()
 {
+    // Before any other thread runs, and ended last: no transfer outlives the program's end.
+    const WebAccess webAccess;
+
     // The program reads no command line of its own, so Qt gets none either.
     int argc = 1;
     char programName[] = "ftquery";
