@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 extern char **environ;
 
@@ -25,12 +26,18 @@ namespace {
 
 constexpr int runs = 20;
 
+// Secure requests: a worker waiting in its TLS handshake has been inside OpenSSL.
+std::string secureUrl(const RawServer &server, const std::string &path)
+{
+    return "https://127.0.0.1:" + std::to_string(server.port()) + path;
+}
+
 // A request against a silent server that times out; the process then exits at once.
 bool exitRightAfterATimeOut()
 {
     RawServer server("", RawServer::Mode::Stall);
     const ftq::WebAccess web; // ends first, while the server still keeps silent
-    std::string url = server.url("/timed-out");
+    std::string url = secureUrl(server, "/timed-out");
     ftq::WebRequestOptions options;
     options.timeoutSeconds = 1;
     return ftq::webRequest(url, options) == ftq::timeoutMessage;
@@ -48,16 +55,11 @@ bool exitAfterAQuitDuringARequest()
 
     bool timedOut = false;
     QTimer::singleShot(0, [&] {
-        std::string url = server.url("/interrupted");
+        std::string url = secureUrl(server, "/interrupted");
         timedOut = ftq::webRequest(url) == ftq::timeoutMessage;
     });
-    // Quits once the request is on the wire.
-    QTimer quit;
-    QObject::connect(&quit, &QTimer::timeout, [&] {
-        if (!server.requests().empty())
-            QCoreApplication::exit(0);
-    });
-    quit.start(5ms);
+    // By then the handshake has begun; the server never answers it.
+    QTimer::singleShot(300ms, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     return timedOut;
 }
