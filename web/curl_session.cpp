@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ftq {
@@ -12,9 +13,9 @@ namespace {
 // Idle handles kept per kind: enough for a call nested in another, few enough to hold little.
 constexpr size_t poolSize = 4;
 
-// How long a transfer sleeps at most before it looks whether it was cancelled. Sockets and
-// curl's own timers wake it sooner.
-constexpr int cancelCheckMs = 50;
+// How long a waiting transfer sleeps at most, as curl's own perform does. Its sockets, curl's
+// timers and a cancellation wake it sooner.
+constexpr int pollMs = 1000;
 
 struct Session
 {
@@ -23,6 +24,9 @@ struct Session
     std::mutex poolMutex;
     std::vector<CURL *> automaticPool;
     std::vector<CURL *> suppressedPool;
+    // The transfers under way, by their cancel flags, so that a cancellation can wake them.
+    std::mutex runningMutex;
+    std::vector<std::pair<const std::atomic<bool> *, CURLM *>> running;
 
     std::vector<CURL *> &pool(CookieUse use)
     {
@@ -118,9 +122,16 @@ void returnHandle(CURL *handle, CookieUse use)
 
 CURLcode performUntilCancelled(CURL *handle, const std::atomic<bool> &cancelled)
 {
+    Session &s = session();
     CURLM *multi = multiOf(handle);
     if (curl_multi_add_handle(multi, handle) != CURLM_OK)
         return CURLE_FAILED_INIT;
+    {
+        // Known before the flag is first read: a cancellation either is seen below or wakes
+        // the poll.
+        std::lock_guard lock(s.runningMutex);
+        s.running.emplace_back(&cancelled, multi);
+    }
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
     int running = 1;
     while (!cancelled.load(std::memory_order_relaxed)) {
@@ -135,14 +146,28 @@ CURLcode performUntilCancelled(CURL *handle, const std::atomic<bool> &cancelled)
                     result = message->data.result;
             break;
         }
-        if (curl_multi_poll(multi, nullptr, 0, cancelCheckMs, nullptr) != CURLM_OK) {
+        if (curl_multi_poll(multi, nullptr, 0, pollMs, nullptr) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
     }
+    {
+        std::lock_guard lock(s.runningMutex);
+        std::erase(s.running, std::pair<const std::atomic<bool> *, CURLM *>(&cancelled, multi));
+    }
     // A transfer cut short closes its connection; a finished one stays in the multi handle.
     curl_multi_remove_handle(multi, handle);
     return result;
+}
+
+void cancelTransfer(std::atomic<bool> &cancelled)
+{
+    cancelled = true;
+    Session &s = session();
+    std::lock_guard lock(s.runningMutex);
+    for (const auto &[flag, multi] : s.running)
+        if (flag == &cancelled)
+            curl_multi_wakeup(multi);
 }
 
 void prepareCurl()

@@ -21,9 +21,13 @@ CURL *takeHandle(CookieUse use, bool &fresh);
 // Back into the pool; handles beyond the pool's size are closed.
 void returnHandle(CURL *handle, CookieUse use);
 
-// Runs the transfer the handle is set up for until it ends or `cancelled` becomes true, which it
-// notices within a fraction of a second, also while the server is silent. Returns curl's result.
+// Runs the transfer the handle is set up for until it ends or `cancelled` becomes true. Returns
+// curl's result.
 CURLcode performUntilCancelled(CURL *handle, const std::atomic<bool> &cancelled);
+
+// Any thread: sets `cancelled`, and wakes the transfer that watches it, so that it ends at once
+// even while its server is silent.
+void cancelTransfer(std::atomic<bool> &cancelled);
 
 // Sets curl up for the process: its global state, which must be made before other threads use
 // curl, and the shared store. Whatever uses curl first does this if nothing did.

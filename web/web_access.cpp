@@ -14,9 +14,9 @@ namespace ftq {
 
 namespace {
 
-// How long the end of web access waits for cancelled transfers. A transfer notices its
-// cancellation within a poll interval, so this only bounds one stuck elsewhere (a slow name
-// look-up, say), which is then left behind.
+// How long the end of web access waits for cancelled transfers. A cancellation wakes a transfer
+// at once, so this only bounds one stuck elsewhere (a slow name look-up, say), which is then
+// left behind.
 constexpr std::chrono::seconds endLimit{1};
 
 struct Transfer
@@ -70,7 +70,7 @@ WebAccess::~WebAccess()
         std::unique_lock lock(t.mutex);
         t.ended = true;
         for (const Transfer &transfer : t.running)
-            *transfer.cancelled = true;
+            cancelTransfer(*transfer.cancelled);
         t.finished.wait_for(lock, endLimit, [&t] {
             return std::all_of(t.running.begin(), t.running.end(), [](const Transfer &transfer) {
                 return transfer.signal->isFinished();

@@ -1,6 +1,7 @@
 #include "web/web_request.h"
 
 #include "text/conversions.h"
+#include "web/curl_session.h"
 #include "web/exchange_record.h"
 #include "web/http_exchange.h"
 #include "web/request_url.h"
@@ -64,7 +65,7 @@ std::string webRequest(std::string &url, const WebRequestOptions &options)
     // Once web access has ended, or ends during the wait, the caller is going away: it gets the
     // time-out reply, as when the limit passes.
     if (!signal || !waitForWorker(*signal, limitOf(options)) || exchange->cancelled) {
-        exchange->cancelled = true;
+        cancelTransfer(exchange->cancelled);
         return std::string(timeoutMessage);
     }
 

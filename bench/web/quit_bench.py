@@ -5,6 +5,7 @@ never answers, against the same quit with no request in flight, alternating in o
 Usage: quit_bench.py PATH/TO/web_quit_driver [RUNS]
 """
 import os
+import random
 import socket
 import statistics
 import subprocess
@@ -12,9 +13,9 @@ import sys
 import time
 
 
-def one_quit(driver, url):
-    proc = subprocess.Popen([driver] + ([url] if url else []), stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL)
+def one_quit(driver, delay_ms, url):
+    proc = subprocess.Popen([driver, str(delay_ms)] + ([url] if url else []),
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     out = proc.stdout.read().split()
     os.waitpid(proc.pid, 0)
     ended = time.monotonic_ns()
@@ -35,11 +36,13 @@ def main():
     url = f"http://127.0.0.1:{stalled.getsockname()[1]}/stall"
     sides = {"idle": None, "in flight": url}
     for target in sides.values():
-        one_quit(driver, target)  # warm the file cache
+        one_quit(driver, 200, target)  # warm the file cache
     results = {side: [] for side in sides}
     for _ in range(runs):
+        # A transfer looks at its cancel flag every 50 ms: the quit falls anywhere in between.
+        delay_ms = random.randint(200, 249)
         for side, target in sides.items():
-            results[side].append(one_quit(driver, target))
+            results[side].append(one_quit(driver, delay_ms, target))
 
     print(f"{'side':10} {'median ms':>10} {'min ms':>8} {'max ms':>8}")
     for side, times in results.items():
