@@ -7,6 +7,7 @@
 #include "app/program_end.h"
 #include "app/qt_chinese.h"
 #include "app/window_loader.h"
+#include "web/web_access.h"
 
 #include <QApplication>
 
@@ -14,6 +15,9 @@ namespace ftq {
 
 int startUp(int &argc, char **argv)
 {
+    // Before any other thread runs, and ended last: no transfer outlives the program's end.
+    const WebAccess webAccess;
+
     // The program reads no options of its own; Qt's standard ones (-platform, -style, -reverse)
     // reach Qt.
     QApplication app(argc, argv);

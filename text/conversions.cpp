@@ -6,9 +6,11 @@
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
 #include <memory>
+#include <unordered_map>
 
 namespace ftq {
 namespace {
@@ -62,6 +64,39 @@ int escapeDigit(std::string_view text, size_t at)
     return index == std::string_view::npos ? -2 : static_cast<int>(index);
 }
 
+// A transliterator is not safe to share between threads; building one costs milliseconds.
+icu::Transliterator *toSimplifiedOfThisThread()
+{
+    thread_local const std::unique_ptr<icu::Transliterator> toSimplified = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
+            "Traditional-Simplified", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(t) : nullptr;
+    }();
+    return toSimplified.get();
+}
+
+// The simplified form of a Han character where code page 936 holds that form, else the character
+// itself: 936 holds many traditional characters whose simplified forms it lacks, and a "?" would
+// lose them. Punctuation and every other character stay as they are.
+char16_t simplifiedFor936(char16_t c, icu::Transliterator &toSimplified)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    if (U16_IS_SURROGATE(c) || uscript_getScript(c, &status) != USCRIPT_HAN)
+        return c;
+    // A transliterator call costs far more than a look-up.
+    thread_local std::unordered_map<char16_t, char16_t> known;
+    if (const auto found = known.find(c); found != known.end())
+        return found->second;
+    icu::UnicodeString form(c);
+    toSimplified.transliterate(form);
+    const bool held = form.length() == 1
+                      && fromUtf16(std::u16string_view(form.getBuffer(), 1), codepage::gbk) != "?";
+    const char16_t result = held ? form.charAt(0) : c;
+    known.emplace(c, result);
+    return result;
+}
+
 } // namespace
 
 std::string multiByteToWide(std::string_view text, std::optional<int> codePage)
@@ -102,23 +137,15 @@ std::string utf8ToAnsi(std::string_view text)
 
 std::string big5ToGbk(std::string_view text)
 {
-    // Traditional characters are folded to simplified ones on the Unicode side, where the
-    // mapping is defined; 936 then holds nearly all of them, and "?" stands for what it lacks
-    // (the rest of the text is kept).
-    std::u16string wide = toUtf16(upToZero(text), codepage::big5);
-    // A transliterator is not safe to share between threads; building one costs milliseconds.
-    thread_local const std::unique_ptr<icu::Transliterator> toSimplified = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
-            "Traditional-Simplified", UTRANS_FORWARD, status));
-        return U_SUCCESS(status) ? std::move(t) : nullptr;
-    }();
+    icu::Transliterator *toSimplified = toSimplifiedOfThisThread();
     if (!toSimplified)
         return {};
-    icu::UnicodeString u(wide.data(), static_cast<int32_t>(wide.size()));
-    toSimplified->transliterate(u);
-    return fromUtf16(std::u16string_view(u.getBuffer(), static_cast<size_t>(u.length())),
-                     codepage::gbk);
+    // Code page 950 decodes to single UTF-16 units, one a character, and the mapping from
+    // traditional to simplified forms goes character by character.
+    std::u16string wide = toUtf16(upToZero(text), codepage::big5);
+    for (char16_t &unit : wide)
+        unit = simplifiedFor936(unit, *toSimplified);
+    return fromUtf16(wide, codepage::gbk);
 }
 
 std::string percentDecode(std::string_view text)

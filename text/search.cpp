@@ -20,6 +20,17 @@ constexpr bool isAsciiLetter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Whether byte `index` of `text` is the second byte of a two-byte character, counting from the
+// start. A match starts on a boundary of the haystack, so the needle's own characters line up
+// with the haystack's.
+bool isSecondByte(std::string_view text, size_t index)
+{
+    size_t at = 0;
+    while (at < index)
+        at += static_cast<unsigned char>(text[at]) >= 0x80 ? 2 : 1;
+    return at != index;
+}
+
 // One needle byte as the test (hay | mask) == value: for a letter under ignoreCase the mask sets
 // the lower-case bit, which maps exactly the letters of both cases onto one value.
 struct ByteTest
@@ -76,7 +87,7 @@ public:
           m_ignoreCase(ignoreCase),
           m_last(needle.size() - 1),
           m_firstTest(m_needle[0], ignoreCase),
-          m_lastTest(m_needle[m_last], ignoreCase)
+          m_lastTest(m_needle[m_last], ignoreCase && !isSecondByte(needle, m_last))
     {
     }
 
@@ -109,9 +120,17 @@ private:
     {
         if (!m_ignoreCase)
             return std::memcmp(m_hay + at, m_needle, m_length) == 0;
-        for (size_t i = 0; i < m_length; ++i)
-            if (!ByteTest(m_needle[i], true)(m_hay[at + i]))
+        for (size_t i = 0; i < m_length; ++i) {
+            if (m_needle[i] >= 0x80) {
+                // Both bytes of a two-byte character must be equal, letter-like or not.
+                if (m_hay[at + i] != m_needle[i])
+                    return false;
+                if (++i < m_length && m_hay[at + i] != m_needle[i])
+                    return false;
+            } else if (!ByteTest(m_needle[i], true)(m_hay[at + i])) {
                 return false;
+            }
+        }
         return true;
     }
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ftq {
 
@@ -69,10 +71,75 @@ int onProgress(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<Transfer *>(transfer)->cancelled->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
+// Redirects followed at most in one exchange; browsers end a chain at about as many.
+constexpr int maxRedirects = 30;
+
 struct SlistDeleter
 {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
+using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// The lines as curl's list; false when memory runs out.
+bool toHeaderList(const std::vector<std::string> &lines, HeaderList &list)
+{
+    list.reset();
+    for (const std::string &line : lines) {
+        curl_slist *head = curl_slist_append(list.get(), line.c_str());
+        if (!head)
+            return false;
+        static_cast<void>(list.release()); // `head` is the same list, or its first node
+        list.reset(head);
+    }
+    return true;
+}
+
+// Scheme, host and port as curl reads them, to tell whether a redirect leaves the site the
+// caller asked for; empty when curl cannot read the address.
+std::string originOf(const std::string &url)
+{
+    std::string origin;
+    CURLU *parts = curl_url();
+    if (parts && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+            char *value = nullptr;
+            if (curl_url_get(parts, part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+                origin.clear();
+                break;
+            }
+            origin += value;
+            origin += '/';
+            curl_free(value);
+        }
+    }
+    curl_url_cleanup(parts);
+    std::transform(origin.begin(), origin.end(), origin.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; });
+    return origin;
+}
+
+// Points the handle at one request of the exchange: the first, or one a redirect asks for.
+void aimRequest(CURL *handle, const std::string &url, const std::string &proxy, bool post,
+                const std::string &body, curl_slist *headers)
+{
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    // The proxy serves plain HTTP only; an empty proxy also keeps curl from taking one from the
+    // environment. Its bypass list is empty, so the environment's no_proxy cannot route a request
+    // around the proxy the caller gave.
+    curl_easy_setopt(handle, CURLOPT_PROXY, isSecureUrl(url) ? "" : proxy.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
+    if (post) {
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+    } else {
+        // A pooled handle, or the post before a redirect, may still point at a body.
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    }
+}
 
 void performRequest(CURL *handle, const ExchangeRecord &record, Transfer &transfer)
 {
@@ -85,46 +152,24 @@ void performRequest(CURL *handle, const ExchangeRecord &record, Transfer &transf
         return; // nothing is sent; the reply stays empty
 
     const std::string agent = userAgentOf(headers);
-    const std::string built = buildRequestHeaders(url, method, headers, body.size(), cookieText);
-    std::unique_ptr<curl_slist, SlistDeleter> headerList;
-    for (const std::string &line : curlHeaderLines(built)) {
-        curl_slist *head = curl_slist_append(headerList.get(), line.c_str());
-        if (!head)
-            return;                              // out of memory: nothing is sent
-        static_cast<void>(headerList.release()); // `head` is the same list, or its first node
-        headerList.reset(head);
-    }
+    const std::vector<std::string> lines =
+        curlHeaderLines(buildRequestHeaders(url, method, headers, body.size(), cookieText));
+    HeaderList headerList;
+    if (!toHeaderList(lines, headerList))
+        return; // out of memory: nothing is sent
 
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-
-    // The proxy serves plain HTTP only; an empty proxy also keeps curl from taking one from the
-    // environment. Its bypass list is empty, so the environment's no_proxy cannot route a request
-    // around the proxy the caller gave.
+    // Redirects are followed below, not by curl: curl would send a form post's Content-Type and
+    // Content-Length, which are among the caller's header lines, on the GET that follows a 301,
+    // 302 or 303 too, and the server would wait for a body that never comes.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    const bool follow = record.bytes(ExchangeRecord::AllowRedirect) == redirectsAllowed;
     const std::string proxy(record.text(ExchangeRecord::Proxy));
-    curl_easy_setopt(handle, CURLOPT_PROXY, isSecureUrl(url) ? "" : proxy.c_str());
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
-
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION,
-                     record.bytes(ExchangeRecord::AllowRedirect) == redirectsAllowed ? 1L : 0L);
-
-    if (method == "POST") {
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
-    } else {
-        // A pooled handle may still point at an earlier request's body.
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    }
 
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
@@ -134,7 +179,33 @@ void performRequest(CURL *handle, const ExchangeRecord &record, Transfer &transf
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
-    curl_easy_perform(handle); // a failure shows as what was received, perhaps nothing
+    const std::string firstOrigin = originOf(url);
+    std::string target = url;
+    bool post = method == "POST";
+    for (int redirects = 0;; ++redirects) {
+        aimRequest(handle, target, proxy, post, body, headerList.get());
+        // A failure shows as what was received, perhaps nothing.
+        if (performUntilCancelled(handle, *transfer.cancelled) != CURLE_OK || !follow)
+            return;
+        long status = 0;
+        const char *location = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+        if (status < 300 || status > 399 || !location)
+            return;
+        // The redirect's own page is not the reply, and a chain that does not end is a failed
+        // exchange.
+        transfer.body.clear();
+        if (redirects == maxRedirects)
+            return;
+        // A post answered by 301, 302 or 303 goes on as a GET, as browsers do; 307 and 308
+        // keep the method and the body.
+        post = post && status != 301 && status != 302 && status != 303;
+        target = location;
+        const bool sameOrigin = !firstOrigin.empty() && originOf(target) == firstOrigin;
+        if (!toHeaderList(redirectHeaderLines(lines, !post, sameOrigin), headerList))
+            return;
+    }
 }
 
 } // namespace

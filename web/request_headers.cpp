@@ -18,6 +18,13 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
            findText(text.substr(0, prefix.size()), prefix, 1, true) == 1;
 }
 
+// Whether a line of curl's header list is the header `name`: "Name: value", "Name;" or "Name:".
+bool isHeaderNoCase(std::string_view line, std::string_view name)
+{
+    return line.size() > name.size() && (line[name.size()] == ':' || line[name.size()] == ';') &&
+           startsWithNoCase(line, name);
+}
+
 // What curl takes for a header without a value: nothing but ASCII white space after the colon.
 // A full-width blank is a value like any other and goes out as given.
 bool hasNoValue(std::string_view afterColon)
@@ -98,6 +105,19 @@ std::vector<std::string> curlHeaderLines(std::string_view builtHeaders)
     if (!hasContentType)
         lines.emplace_back("Content-Type:");
     lines.emplace_back("Expect:");
+    return lines;
+}
+
+std::vector<std::string> redirectHeaderLines(std::vector<std::string> lines, bool asGet,
+                                             bool sameOrigin)
+{
+    std::erase_if(lines, [&](const std::string &line) {
+        if (asGet &&
+            (isHeaderNoCase(line, "Content-Type") || isHeaderNoCase(line, "Content-Length")))
+            return true;
+        return !sameOrigin &&
+               (isHeaderNoCase(line, "Cookie") || isHeaderNoCase(line, "Authorization"));
+    });
     return lines;
 }
 

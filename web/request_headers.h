@@ -26,4 +26,10 @@ std::string buildRequestHeaders(std::string_view url, std::string_view method,
 // defaults that the built headers do not give (Accept, Content-Type, Expect) switched off.
 std::vector<std::string> curlHeaderLines(std::string_view builtHeaders);
 
+// The list again for a request that a redirect asks for: one that goes out as a GET carries no
+// Content-Type or Content-Length, and one that leaves the first request's site carries none of
+// the caller's credentials (Cookie, Authorization), as curl's own following keeps them.
+std::vector<std::string> redirectHeaderLines(std::vector<std::string> lines, bool asGet,
+                                             bool sameOrigin);
+
 } // namespace ftq

@@ -1,9 +1,11 @@
 #include "web/web_request.h"
 
 #include "text/conversions.h"
+#include "web/curl_session.h"
 #include "web/exchange_record.h"
 #include "web/http_exchange.h"
 #include "web/request_url.h"
+#include "web/web_access.h"
 #include "web/worker.h"
 
 #include <atomic>
@@ -58,9 +60,12 @@ std::string webRequest(std::string &url, const WebRequestOptions &options)
     exchange->record = requestRecord(url, options);
 
     const auto signal =
-        startThread([exchange] { httpExchange(exchange->record, exchange->cancelled); });
-    if (!waitForWorker(*signal, limitOf(options))) {
-        exchange->cancelled = true;
+        startTransferThread([exchange] { httpExchange(exchange->record, exchange->cancelled); },
+                            std::shared_ptr<std::atomic<bool>>(exchange, &exchange->cancelled));
+    // Once web access has ended, or ends during the wait, the caller is going away: it gets the
+    // time-out reply, as when the limit passes.
+    if (!signal || !waitForWorker(*signal, limitOf(options)) || exchange->cancelled) {
+        cancelTransfer(exchange->cancelled);
         return std::string(timeoutMessage);
     }
 

@@ -50,23 +50,32 @@ bool hasEventLoop()
            && QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;
 }
 
-// Runs the thread's event loop until the signal wakes it or the deadline passes.
-void processEventsUntil(std::unique_lock<std::mutex> &lock, WorkerSignal &signal,
+// Runs the thread's event loop until the signal wakes it or the deadline passes. False when the
+// loop ended for another reason, or would not run at all: the thread's event loops are told to
+// end, as when the application quits.
+bool processEventsUntil(std::unique_lock<std::mutex> &lock, WorkerSignal &signal,
                         std::function<void()> &wake, Clock::time_point deadline)
 {
     QEventLoop loop;
+    bool ownEnd = false;
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&ownEnd, &loop] {
+        ownEnd = true;
+        loop.quit();
+    });
     // The worker only wakes the dispatcher, which allocates nothing; the loop then looks for the
     // end itself. A queued call would hand an event object from the worker to this thread through
     // Qt's own (uninstrumented) locks, which ThreadSanitizer reports as a race.
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &loop, [&signal, &loop] {
-        if (signal.isFinished())
-            loop.quit();
-    });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &loop,
+                     [&signal, &ownEnd, &loop] {
+                         if (signal.isFinished()) {
+                             ownEnd = true;
+                             loop.quit();
+                         }
+                     });
     wake = [dispatcher] { dispatcher->wakeUp(); };
     lock.unlock();
 
@@ -76,6 +85,7 @@ void processEventsUntil(std::unique_lock<std::mutex> &lock, WorkerSignal &signal
 
     lock.lock();
     wake = nullptr; // the loop dies with this frame; a late finish() must not reach it
+    return ownEnd;
 }
 
 } // namespace
@@ -84,10 +94,11 @@ bool waitForWorker(WorkerSignal &signal, std::chrono::milliseconds limit)
 {
     const Clock::time_point deadline = Clock::now() + limit;
     std::unique_lock lock(signal.m_mutex);
-    if (!signal.m_done && limit.count() > 0 && hasEventLoop()) {
-        processEventsUntil(lock, signal, signal.m_wake, deadline);
-        // An event loop that refuses to run (the application is quitting) returns at once;
-        // the rest of the time is waited for plainly.
+    if (!signal.m_done && limit.count() > 0 && hasEventLoop() &&
+        !processEventsUntil(lock, signal, signal.m_wake, deadline)) {
+        // The application is quitting, say: whoever waits is going away, so the wait ends now
+        // as at its limit, not after the rest of the time without events.
+        return signal.m_done && Clock::now() < deadline;
     }
     signal.m_finished.wait_until(lock, deadline, [&] { return signal.m_done; });
     return signal.m_done && Clock::now() < deadline;

@@ -33,7 +33,8 @@ std::shared_ptr<WorkerSignal> startThread(std::function<void()> work);
 // Blocks until `signal` finishes or `limit` has passed; true only when the work finished and the
 // limit had not passed on waking. On a thread with a Qt event dispatcher its events keep being
 // processed meanwhile (handlers may even wait for other work, nested); elsewhere it is a plain
-// wait. It wakes on the end of the work or at the deadline, never polls.
+// wait. It wakes on the end of the work or at the deadline, never polls. When the thread's event
+// loops are told to end (the application quits) the wait ends at once, as at its limit.
 bool waitForWorker(WorkerSignal &signal, std::chrono::milliseconds limit);
 
 } // namespace ftq

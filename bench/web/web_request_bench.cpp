@@ -1,5 +1,7 @@
 // The request routine on loopback: a small round trip against a fresh curl handle on a fresh
-// thread, the throughput of a large body, and the CPU spent while waiting for a stalled server.
+// thread, a form post with and without a redirect, the throughput of a large body, and the CPU
+// spent while waiting for a stalled server.
+#include "web/web_access.h"
 #include "web/web_request.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,12 @@ public:
         });
         m_server.Get("/10m", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(std::string(10 * 1024 * 1024, 'm'), "application/octet-stream");
+        });
+        m_server.Post("/form", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string(1024, 'k'), "text/plain");
+        });
+        m_server.Post("/moved", [](const httplib::Request &, httplib::Response &res) {
+            res.set_redirect("/1k", 303);
         });
         m_server.set_tcp_nodelay(true); // as a production server would; else Nagle adds 40 ms
         m_server.set_keep_alive_max_count(1000000);
@@ -133,6 +141,21 @@ void webRequest1K(benchmark::State &state)
 }
 BENCHMARK(webRequest1K)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// A form post answered at once, and one that a 303 sends on to a GET of the same page.
+void postForm(benchmark::State &state, const char *path)
+{
+    const std::string target = server().url(path);
+    ftq::WebRequestOptions options;
+    options.method = 1;
+    options.body = "Key=ABC";
+    for (auto _ : state) {
+        std::string url = target;
+        benchmark::DoNotOptimize(ftq::webRequest(url, options));
+    }
+}
+BENCHMARK_CAPTURE(postForm, answered, "/form")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(postForm, redirected, "/moved")->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // A raw libcurl request as a caller without shared state would make it.
 void fetchWithFreshHandleInFreshThread(const std::string &url)
 {
@@ -180,6 +203,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc,
                          argv); // the calling thread waits in an event loop, as the GUI's does
+    const ftq::WebAccess web;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,8 +1,11 @@
 #include "text/conversions.h"
 
 #include <gtest/gtest.h>
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,6 +109,10 @@ TEST(Big5ToGbk, convertsAndSimplifies)
         {"traditional to simplified", "\xA4\xA4\xB5\xD8\xA5\xC1\xB0\xEA", "\xD6\xD0\xBB\xAA\xC3\xF1\xB9\xFA"},
         // 髮 and 發 both become 发.
         {"two traditional forms, one simplified", "\xBE\x76\xB5\x6F", "\xB7\xA2\xB7\xA2"},
+        // 訢 stays 訢: its simplified form is missing from 936.
+        {"simplified form 936 lacks", "\xB3\x60", "\xD4\x44"},
+        // 「中」: simplification changes characters, not punctuation.
+        {"corner brackets stay", "\xA1\x75\xA4\xA4\xA1\x76", "\xA1\xB8\xD6\xD0\xA1\xB9"},
         {"malformed byte", "\xFF" "A", "?A"},
         {"lead byte at the end", "A\xA4", "A?"},
         {"ends at a zero byte", "\xA4\xA4\0\xA4\xA4"s, "\xD6\xD0"},
@@ -117,6 +124,53 @@ TEST(Big5ToGbk, characterMissingFrom936BecomesQuestionMarkAndTextGoesOn)
 {
     // 中 ‧ 華: U+2027 HYPHENATION POINT is in 950 only.
     EXPECT_EQ(big5ToGbk("\xA4\xA4\xA1\x45\xB5\xD8"), "\xD6\xD0?\xBB\xAA");
+}
+
+// Every standard Big5 code: a character that 936 holds, as it stands or in its simplified form,
+// never becomes "?"; the simplified form is used where 936 holds it; punctuation stays as it is.
+TEST(Big5ToGbk, everyCharacterThat936HoldsInSomeFormComesThrough)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::Transliterator> toSimplified(icu::Transliterator::createInstance(
+        "Traditional-Simplified", UTRANS_FORWARD, status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto decode = [](const std::string &bytes, int codePage) {
+        const std::string wide = multiByteToWide(bytes, codePage);
+        std::u16string units;
+        for (size_t i = 0; i + 3 < wide.size(); i += 2)
+            units += static_cast<char16_t>(static_cast<unsigned char>(wide[i])
+                                           | static_cast<unsigned char>(wide[i + 1]) << 8);
+        return units;
+    };
+    const auto heldBy936 = [](std::u16string_view c) {
+        std::string wide(reinterpret_cast<const char *>(c.data()), c.size() * 2);
+        return wideToMultiByte(wide + "\0\0"s, 936) != "?";
+    };
+    int checked = 0;
+    for (int lead = 0xA1; lead <= 0xF9; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail > 0x7E && trail < 0xA1)
+                continue;
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::u16string original = decode(code, 950);
+            // Codes 950 leaves undefined, and the user-defined area.
+            if (original.size() != 1 || original[0] == 0xFFFD
+                || (original[0] >= 0xE000 && original[0] <= 0xF8FF))
+                continue;
+            icu::UnicodeString form(original[0]);
+            toSimplified->transliterate(form);
+            const std::u16string simplified(form.getBuffer(), static_cast<size_t>(form.length()));
+
+            const std::u16string result = decode(big5ToGbk(code), 936);
+            SCOPED_TRACE(::testing::Message() << std::hex << lead << trail);
+            ++checked;
+            std::u16string expected = heldBy936(original) ? original : u"?";
+            if (!u_ispunct(original[0]) && heldBy936(simplified))
+                expected = simplified;
+            EXPECT_EQ(result, expected);
+        }
+    }
+    EXPECT_GT(checked, 13000); // the table was really walked
 }
 
 TEST(PercentDecode, decodesUtf8EscapesInto936)

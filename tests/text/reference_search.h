@@ -8,8 +8,19 @@ namespace ftq::reference {
 
 inline int findText(std::string_view haystack, std::string_view needle, int start, bool ignoreCase)
 {
-    const auto fold = [ignoreCase](char c) {
-        return ignoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const auto fold = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    // Only a letter of its own folds: the second byte of a two-byte character must be equal.
+    const auto matchesAt = [&](size_t at) {
+        bool secondByte = false;
+        for (size_t i = 0; i < needle.size(); ++i) {
+            const char c = haystack[at + i];
+            if (ignoreCase && !secondByte ? fold(c) != fold(needle[i]) : c != needle[i])
+                return false;
+            secondByte = !secondByte && static_cast<unsigned char>(c) >= 0x80;
+        }
+        return true;
     };
     size_t at = start < 1 ? 0 : static_cast<size_t>(start) - 1;
     if (at >= haystack.size())
@@ -17,10 +28,7 @@ inline int findText(std::string_view haystack, std::string_view needle, int star
     if (needle.empty())
         return 1;
     while (at < haystack.size() && haystack.size() - at >= needle.size()) {
-        size_t i = 0;
-        while (i < needle.size() && fold(haystack[at + i]) == fold(needle[i]))
-            ++i;
-        if (i == needle.size())
+        if (matchesAt(at))
             return static_cast<int>(at + 1);
         at += static_cast<unsigned char>(haystack[at]) >= 0x80 ? 2 : 1;
     }

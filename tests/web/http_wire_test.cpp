@@ -1,4 +1,5 @@
 // What goes on the wire, byte for byte, seen by a raw socket server.
+#include "local_server.h"
 #include "raw_server.h"
 
 #include "web/http_exchange.h"
@@ -209,6 +210,74 @@ TEST(HttpWire, laterRequestsToTheSameServerReuseTheConnection)
     }
     EXPECT_EQ(server.requests().size(), 3u);
     EXPECT_EQ(server.connections(), 1);
+}
+
+std::string redirectTo(int status, const std::string &location)
+{
+    return "HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: " + location +
+           "\r\nContent-Length: 5\r\n\r\nmoved";
+}
+
+// A form post that a redirect moves elsewhere: the post goes out as ever; 301, 302 and 303 send
+// a plain GET after it (with a Content-Length the server would wait for a body), 307 and 308 the
+// same post again.
+TEST(HttpWire, redirectedPostGoesOnAsAWellFormedRequest)
+{
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        RawServer target(okReply);
+        RawServer mover(redirectTo(status, target.url("/landing")));
+        std::string url = mover.url("/AppleSearch.php");
+        WebRequestOptions options;
+        options.method = 1;
+        options.body = "Key=ABC";
+        options.timeoutSeconds = 5;
+        EXPECT_EQ(webRequest(url, options), "ok");
+
+        const std::string common =
+            acceptLine + "Referer: " + url + "\r\nAccept-Language: zh-cn\r\n";
+        const std::string form =
+            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nKey=ABC";
+        EXPECT_EQ(onlyRequest(mover),
+                  requestStart("POST /AppleSearch.php HTTP/1.1", mover) + common + form);
+        EXPECT_EQ(onlyRequest(target),
+                  status < 307 ? requestStart("GET /landing HTTP/1.1", target) + common + "\r\n"
+                               : requestStart("POST /landing HTTP/1.1", target) + common + form);
+    }
+}
+
+// A page that redirects to itself: the chain ends after 30 redirects as a failed exchange.
+TEST(HttpWire, endlessRedirectChainEndsAsAFailure)
+{
+    RawServer server(redirectTo(302, "/again"), RawServer::Mode::KeepAlive);
+    std::string url = server.url("/again");
+    WebRequestOptions options;
+    options.timeoutSeconds = 10;
+    EXPECT_EQ(webRequest(url, options), "");
+    EXPECT_EQ(server.requests().size(), 31u);
+}
+
+// The caller's cookie text goes along a redirect on the same site, never to another site.
+TEST(HttpWire, callerCookiesFollowARedirectOnlyWithinTheSite)
+{
+    RawServer elsewhere(okReply);
+    LocalServer site([&](httplib::Server &s) {
+        s.Get("/first", [](const httplib::Request &, httplib::Response &res) {
+            res.set_redirect("/second");
+        });
+        // Only a request that brought the cookie along is sent on.
+        s.Get("/second", [&](const httplib::Request &req, httplib::Response &res) {
+            if (req.get_header_value("Cookie") == "mine=1")
+                res.set_redirect(elsewhere.url("/third"));
+        });
+    });
+    std::string url = site.url("/first");
+    WebRequestOptions options;
+    options.requestCookies = "mine=1";
+    EXPECT_EQ(webRequest(url, options), "ok");
+    const std::string third = onlyRequest(elsewhere);
+    EXPECT_TRUE(third.starts_with("GET /third HTTP/1.1\r\n")) << third;
+    EXPECT_EQ(third.find("Cookie"), std::string::npos) << third;
 }
 
 TEST(HttpWire, otherMethodSendsNothing)

@@ -93,5 +93,19 @@ TEST(CurlHeaderLines, oneEntryALineWithCurlsOwnDefaultsSwitchedOff)
               (Lines{"Accept: x", "Cookie: \xA1\xA1", "Content-Type:", "Expect:"}));
 }
 
+TEST(RedirectHeaderLines, getDropsBodyLinesAndAnotherSiteTheCredentials)
+{
+    using Lines = std::vector<std::string>;
+    const Lines lines{"Accept: x",      "content-type: a/b", "Content-Length: 7", "Cookie: c=1",
+                      "Authorization;", "Cookies-Ok: 1",     "Content-Type-X: 2", "Expect:"};
+    EXPECT_EQ(redirectHeaderLines(lines, false, true), lines);
+    EXPECT_EQ(redirectHeaderLines(lines, true, true),
+              (Lines{"Accept: x", "Cookie: c=1", "Authorization;", "Cookies-Ok: 1",
+                     "Content-Type-X: 2", "Expect:"}));
+    EXPECT_EQ(redirectHeaderLines(lines, false, false),
+              (Lines{"Accept: x", "content-type: a/b", "Content-Length: 7", "Cookies-Ok: 1",
+                     "Content-Type-X: 2", "Expect:"}));
+}
+
 } // namespace
 } // namespace ftq

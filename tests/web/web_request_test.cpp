@@ -236,6 +236,33 @@ TEST(WebRequest, stalledServerTimesOutAtTheLimitAndTheTransferIsCancelled)
     EXPECT_TRUE(server.waitForClientClose(5s));
 }
 
+// The program ends while a window's handler waits for a reply (the user closed the window): the
+// call ends at once as a time-out, not at its limit, and the transfer is cancelled.
+TEST(WebRequest, applicationQuittingEndsTheCallAsATimeOut)
+{
+    int argc = 1;
+    char name[] = "web_request_test";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    RawServer server("", RawServer::Mode::Stall);
+    std::string reply;
+    Clock::duration took{};
+    QTimer::singleShot(0, [&] {
+        std::string url = server.url("/stall");
+        WebRequestOptions options;
+        options.timeoutSeconds = 10;
+        QTimer::singleShot(100ms, [] { QCoreApplication::exit(0); });
+        const auto start = Clock::now();
+        reply = webRequest(url, options);
+        took = Clock::now() - start;
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(reply, timeoutMessage);
+    EXPECT_LT(took, 5s);
+    EXPECT_TRUE(server.waitForClientClose(5s));
+}
+
 TEST(WebRequest, zeroLimitIsAlreadyTimedOut)
 {
     RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");

@@ -123,6 +123,32 @@ TEST_F(WaitForWorkerWithEventLoop, nestedWaitRunsWhileOuterWaits)
     EXPECT_TRUE(innerFinished);
 }
 
+// A handler waits while the application quits, whether the quit comes during the wait or came
+// before it began: the wait ends at once, unfinished, not at its limit of 5 s.
+TEST_F(WaitForWorkerWithEventLoop, applicationQuitting_endsTheWaitAtOnce)
+{
+    for (const bool quitBeforeTheWait : {false, true}) {
+        SCOPED_TRACE(quitBeforeTheWait ? "quit before the wait" : "quit during the wait");
+        auto gate = std::make_shared<Gate>();
+        bool finished = true;
+        Clock::duration took{};
+        QTimer::singleShot(0, [&] {
+            auto signal = startThread([gate] { gate->wait(); });
+            if (quitBeforeTheWait)
+                QCoreApplication::exit(0);
+            else
+                QTimer::singleShot(20ms, [] { QCoreApplication::exit(0); });
+            const auto start = Clock::now();
+            finished = waitForWorker(*signal, 5s);
+            took = Clock::now() - start;
+        });
+        QCoreApplication::exec();
+        gate->release();
+        EXPECT_FALSE(finished);
+        EXPECT_LT(took, 2s);
+    }
+}
+
 TEST_F(WaitForWorkerWithEventLoop, returnsAtDeadlineWithQuietQueue)
 {
     expectWaitEndsAtLimit();
