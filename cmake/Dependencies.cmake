@@ -3,7 +3,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CURL REQUIRED)
 pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
 
-set(ftq_qt_components Core)
+set(ftq_qt_components Core Sql)
 if(FTQ_BUILD_GUI)
   list(APPEND ftq_qt_components Gui Widgets)
   if(FTQ_BUILD_TESTS)
