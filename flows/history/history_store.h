@@ -36,8 +36,12 @@ public:
     // Keeps the entry and returns its id; 0 when it could not be kept.
     qint64 add(const LookupEntry &entry);
 
-    // Every entry, newest first, without the replies.
-    std::vector<LookupEntry> entries() const;
+    enum class Detail {
+        Listed,      // time, key, model, serial or IMEI and FaceTime number: what lists show
+        AllButReply, // every value but the reply
+    };
+    // Every entry, newest first.
+    std::vector<LookupEntry> entries(Detail detail = Detail::AllButReply) const;
     // One entry with its reply.
     std::optional<LookupEntry> entry(qint64 id) const;
 

@@ -62,10 +62,11 @@ HistoryWindow::HistoryWindow(HistoryStore &store, QWidget *parent)
     m_filter->setSourceModel(m_model);
     QTableView *list = m_ui->超级列表框1;
     list->setModel(m_filter);
-    list->setColumnWidth(HistoryModel::TimeColumn, 120);
-    list->setColumnWidth(HistoryModel::ModelColumn, 130);
+    // Fixed widths: fitting them to 10,000 rows would cost more than the whole list.
+    list->setColumnWidth(HistoryModel::TimeColumn, 112);
+    list->setColumnWidth(HistoryModel::ModelColumn, 140);
     list->setColumnWidth(HistoryModel::SerialColumn, 120);
-    list->setColumnWidth(HistoryModel::FaceTimeColumn, 120);
+    list->setColumnWidth(HistoryModel::FaceTimeColumn, 124);
 
     // The list's own menu and keys do what the buttons do.
     for (QPushButton *button : {m_ui->按钮1, m_ui->按钮2, m_ui->按钮4}) {
@@ -87,8 +88,7 @@ HistoryWindow::HistoryWindow(HistoryStore &store, QWidget *parent)
             &HistoryWindow::showSelected);
     connect(m_ui->按钮1, &QPushButton::clicked, this, &HistoryWindow::copyReports);
     connect(m_ui->按钮2, &QPushButton::clicked, this, [this] { exportEntries(selectedEntries()); });
-    connect(m_ui->按钮3, &QPushButton::clicked, this,
-            [this] { exportEntries(m_model->entries()); });
+    connect(m_ui->按钮3, &QPushButton::clicked, this, [this] { exportEntries(m_store.entries()); });
     connect(m_ui->按钮4, &QPushButton::clicked, this, &HistoryWindow::deleteSelected);
     connect(m_ui->按钮5, &QPushButton::clicked, this, &HistoryWindow::clearAll);
     connect(&m_store, &HistoryStore::changed, this, &HistoryWindow::reload);
@@ -107,7 +107,7 @@ QString HistoryWindow::reportText(const LookupEntry &entry)
 
 void HistoryWindow::reload()
 {
-    m_model->setEntries(m_store.entries());
+    m_model->setEntries(m_store.entries(HistoryStore::Detail::Listed));
     m_ui->按钮3->setEnabled(m_store.isOpen() && !m_model->entries().empty());
     m_ui->按钮5->setEnabled(m_store.isOpen() && !m_model->entries().empty());
     showSelected();
@@ -126,32 +126,42 @@ void HistoryWindow::showCount()
                                       : toUiText(historyText::countFiltered).arg(shown).arg(all));
 }
 
-std::vector<LookupEntry> HistoryWindow::selectedEntries() const
+std::vector<qint64> HistoryWindow::selectedIds() const
 {
     QModelIndexList rows = m_ui->超级列表框1->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
-    std::vector<LookupEntry> entries;
+    std::vector<qint64> ids;
     for (const QModelIndex &row : rows)
-        entries.push_back(m_model->entryAt(m_filter->mapToSource(row).row()));
+        ids.push_back(m_model->entryAt(m_filter->mapToSource(row).row()).id);
+    return ids;
+}
+
+std::vector<LookupEntry> HistoryWindow::selectedEntries() const
+{
+    std::vector<LookupEntry> entries;
+    for (const qint64 id : selectedIds())
+        if (std::optional<LookupEntry> entry = m_store.entry(id))
+            entries.push_back(std::move(*entry));
     return entries;
 }
 
 void HistoryWindow::showSelected()
 {
-    const std::vector<LookupEntry> selected = selectedEntries();
+    const std::vector<qint64> selected = selectedIds();
     m_ui->按钮1->setEnabled(!selected.empty());
     m_ui->按钮2->setEnabled(!selected.empty());
     m_ui->按钮4->setEnabled(!selected.empty());
-    if (selected.size() != 1) {
+    const std::optional<LookupEntry> entry =
+        selected.size() == 1 ? m_store.entry(selected.front()) : std::nullopt;
+    if (!entry) {
         m_ui->编辑框2->clear();
         return;
     }
-    const LookupEntry &entry = selected.front();
-    QString text = fromProgramText(historyText::time) + QStringLiteral("  ") + csvTime(entry.time) +
-                   QStringLiteral("\nKey  ") + maskedKey(entry.key) + QStringLiteral("\n\n") +
-                   reportText(entry);
-    if (!entry.reportRead)
+    QString text = fromProgramText(historyText::time) + QStringLiteral("  ") +
+                   csvTime(entry->time) + QStringLiteral("\nKey  ") + maskedKey(entry->key) +
+                   QStringLiteral("\n\n") + reportText(*entry);
+    if (!entry->reportRead)
         text += toUiText(historyText::reportNotRead);
     m_ui->编辑框2->setPlainText(text);
 }
@@ -182,10 +192,7 @@ void HistoryWindow::exportEntries(const std::vector<LookupEntry> &entries)
 
 void HistoryWindow::deleteSelected()
 {
-    std::vector<qint64> ids;
-    for (const LookupEntry &entry : selectedEntries())
-        ids.push_back(entry.id);
-    m_store.remove(ids);
+    m_store.remove(selectedIds());
 }
 
 void HistoryWindow::clearAll()

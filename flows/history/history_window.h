@@ -39,6 +39,7 @@ private:
     void reload();
     void showSelected();
     void showCount();
+    std::vector<qint64> selectedIds() const; // in list order
     std::vector<LookupEntry> selectedEntries() const;
     void copyReports();
     void exportEntries(const std::vector<LookupEntry> &entries);

@@ -12,14 +12,16 @@
 // Entries and CSV reading shared by the history's tests and the writer process.
 namespace ftq::testing {
 
-// SQL drivers are plugins, which need an application object.
+// SQL drivers are plugins, which need an application object. It lives as long as the test
+// program, held here so that leak checkers see it.
 inline void ensureApplication()
 {
     static int argc = 1;
     static char name[] = "history_tests";
     static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv); // lives as long as the test program
+    static QCoreApplication *const application =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)application;
 }
 
 // Entry `n` of a series: Chinese and ASCII values, a reply of `replySize` bytes that are not all
