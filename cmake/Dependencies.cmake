@@ -2,7 +2,7 @@ find_package(PkgConfig REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CURL REQUIRED)
 
-set(ftq_qt_components Core)
+set(ftq_qt_components Core Sql)
 if(FTQ_BUILD_GUI)
   list(APPEND ftq_qt_components Gui Widgets)
   if(FTQ_BUILD_TESTS)

@@ -1,11 +1,15 @@
 // render_windows OUTPUT_DIR: writes main-window.png (skin 14), main-window-skin-NN.png for every
-// skin, skins.png (a contact sheet of them all), main-window-busy.png (the look-up running) and
-// notice-box.png (the help notice).
+// skin, skins.png (a contact sheet of them all), main-window-busy.png (the look-up running),
+// notice-box.png (the help notice) and history-window.png (a few kept look-ups, one selected),
+// also in skin 04 as history-window-04.png.
 #include "app/main_window.h"
 #include "app/main_window_texts.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
+#include "flows/history/history_store.h"
+#include "flows/history/history_window.h"
 #include "skin/skin.h"
+#include "ui_history_window.h"
 #include "ui_main_window.h"
 
 #include <QApplication>
@@ -13,6 +17,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimeZone>
 
 namespace {
 
@@ -45,6 +50,37 @@ QImage contactSheet(const QList<QPair<QString, QImage>> &pictures)
         painter.drawImage(QRect(at + QPoint(0, caption), cell), pictures[i].second);
     }
     return sheet;
+}
+
+// The history window over a throw-away store of a few look-ups, the second one selected.
+bool saveHistoryWindow(const QDir &out)
+{
+    const QTemporaryDir dir;
+    ftq::HistoryStore store(dir.filePath(QStringLiteral("history.sqlite3")));
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 12), QTimeZone::utc());
+    const ftq::ReportValues devices[] = {
+        // iPhone 14 Pro 深空黑色
+        {"iPhone 14 Pro \xC9\xEE\xBF\xD5\xBA\xDA\xC9\xAB", "F2LXK0ABHG7F", "2023-05-01 10:22:31",
+         "2024-01-15 08:00:00", "+86 138 0013 8000", "97"},
+        // iPhone 13 午夜色
+        {"iPhone 13 \xCE\xE7\xD2\xB9\xC9\xAB", "356789101234567", "2022-02-11 19:40:02",
+         "2023-11-30 21:15:47", "+86 139 2288 0417", "96"},
+        {"iPhone 12 mini", "C39ZK1Q2N7F1", "2021-08-20 14:03:55", "", "", "95"},
+        {"iPhone XR", "DX3WJ2M8KXKN", "2019-12-24 11:30:00", "2020-06-01 09:09:09",
+         "+86 186 0101 2020", "94"},
+    };
+    int minutes = 0;
+    for (const ftq::ReportValues &values : devices)
+        ftq::recordLookup(store, "A7Q2-9KD3-XM41-PL08", values, "FirstActivateTime", true,
+                          start.addSecs(60 * (minutes += 11)));
+    ftq::HistoryWindow window(store);
+    window.show();
+    window.form().超级列表框1->selectRow(1);
+    bool ok = save(window.grab().toImage(), out, QStringLiteral("history-window.png"));
+    ftq::applySkin(4);
+    ok &= save(window.grab().toImage(), out, QStringLiteral("history-window-04.png"));
+    ftq::applySkin(14);
+    return ok;
 }
 
 } // namespace
@@ -94,5 +130,6 @@ int main(int argc, char **argv)
         box->show();
         ok &= save(box->grab().toImage(), out, QStringLiteral("notice-box.png"));
     }
+    ok &= saveHistoryWindow(out);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "flows/history/lookup_entry.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <vector>
+
+// Entries and CSV reading shared by the history's tests and the writer process.
+namespace ftq::testing {
+
+// SQL drivers are plugins, which need an application object. It lives as long as the test
+// program, held here so that leak checkers see it.
+inline void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "history_tests";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *const application =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)application;
+}
+
+// Entry `n` of a series: Chinese and ASCII values, a reply of `replySize` bytes that are not all
+// valid code page 936, one second apart.
+inline LookupEntry seriesEntry(int n, qsizetype replySize = 64)
+{
+    LookupEntry entry;
+    entry.time = QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc()).addSecs(n);
+    entry.key = QStringLiteral("KEY-%1-ABCDEFGH").arg(n);
+    entry.model = QStringLiteral("iPhone 14 Pro 深空黑色 %1").arg(n);
+    entry.serial = QStringLiteral("F2LXK%1HG7F").arg(n, 4, 10, QLatin1Char('0'));
+    entry.firstActivation = QStringLiteral("2023-05-01 10:22:31");
+    entry.lastRestore = QStringLiteral("2024-01-15 08:00:00");
+    entry.faceTimeNumber = QStringLiteral("+86 138 0013 %1").arg(n, 4, 10, QLatin1Char('0'));
+    entry.lookupsLeft = QString::number(97 - n % 97);
+    entry.reply = QByteArray(replySize, '\0');
+    for (qsizetype i = 0; i < replySize; ++i)
+        entry.reply[i] = static_cast<char>((n * 31 + i * 7) % 256);
+    entry.reportRead = n % 3 != 0;
+    return entry;
+}
+
+// Rows of fields of an RFC 4180 file after its UTF-8 byte order mark; empty when the mark is
+// missing or a quote is left open.
+inline std::vector<QStringList> readCsv(const QByteArray &file)
+{
+    if (!file.startsWith("\xEF\xBB\xBF"))
+        return {};
+    const QString text = QString::fromUtf8(file.mid(3));
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << std::exchange(field, {});
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            row << std::exchange(field, {});
+            rows.push_back(std::exchange(row, {}));
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (quoted || !field.isEmpty() || !row.isEmpty())
+        return {};
+    return rows;
+}
+
+} // namespace ftq::testing

@@ -1,0 +1,182 @@
+// A writer killed in the middle of a write, or stopped by a full disk, leaves every entry it had
+// finished readable and the file whole.
+#include "flows/history/history_store.h"
+#include "tests/flows/history/history_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace ftq {
+namespace {
+
+struct WriterRun
+{
+    std::set<int> done;
+    std::set<int> failed;
+    int begun = -1;        // the last add started
+    bool cutShort = false; // killed with a write under way: its journal is left behind
+};
+
+// Runs the writer until `stopAfter` adds have begun (then kills it `killDelay` later) or until it
+// ends by itself. Lines written before the kill count, even those read after it.
+WriterRun runWriter(const QStringList &arguments, int stopAfter,
+                    std::chrono::milliseconds killDelay = {})
+{
+    WriterRun run;
+    QProcess writer;
+    writer.start(QStringLiteral(HISTORY_WRITER), arguments);
+    EXPECT_TRUE(writer.waitForStarted());
+    int begun = 0;
+    bool killed = false;
+    while (writer.state() != QProcess::NotRunning || writer.canReadLine()) {
+        if (!writer.canReadLine() && !writer.waitForReadyRead(30000))
+            continue;
+        while (writer.canReadLine()) {
+            const QList<QByteArray> words = writer.readLine().trimmed().split(' ');
+            if (words.size() != 2)
+                continue;
+            const int n = words[1].toInt();
+            if (words[0] == "begin") {
+                run.begun = n;
+                if (++begun == stopAfter && !killed) {
+                    std::this_thread::sleep_for(killDelay);
+                    writer.kill();
+                    writer.waitForFinished();
+                    killed = true;
+                    run.cutShort = QFileInfo::exists(arguments[1] + QStringLiteral("-journal"));
+                }
+            } else if (words[0] == "done") {
+                run.done.insert(n);
+            } else if (words[0] == "failed") {
+                run.failed.insert(n);
+            }
+        }
+    }
+    if (!killed) {
+        EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(writer.exitCode(), 0);
+    }
+    return run;
+}
+
+std::string integrityCheck(const QString &path)
+{
+    std::string verdict;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next())
+            verdict = query.value(0).toString().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return verdict;
+}
+
+int seriesNumber(const LookupEntry &entry)
+{
+    return static_cast<int>(entry.time.toSecsSinceEpoch() -
+                            testing::seriesEntry(0).time.toSecsSinceEpoch());
+}
+
+std::set<int> seriesNumbers(const QString &path)
+{
+    std::set<int> numbers;
+    for (const LookupEntry &entry : HistoryStore(path).entries())
+        numbers.insert(seriesNumber(entry));
+    return numbers;
+}
+
+// Every finished entry is there with its values and reply; an unfinished one is either whole
+// or absent.
+void expectEntriesKept(const QString &path, const std::set<int> &done, int unfinished,
+                       qsizetype replySize)
+{
+    EXPECT_EQ(integrityCheck(path), "ok");
+    HistoryStore store(path);
+    ASSERT_TRUE(store.isOpen()) << store.errorText().toStdString();
+    std::set<int> found;
+    for (const LookupEntry &listed : store.entries()) {
+        const int n = seriesNumber(listed);
+        found.insert(n);
+        LookupEntry expected = testing::seriesEntry(n, replySize);
+        const std::optional<LookupEntry> stored = store.entry(listed.id);
+        ASSERT_TRUE(stored);
+        expected.id = listed.id;
+        EXPECT_TRUE(*stored == expected) << "entry " << n;
+    }
+    for (const int n : done)
+        EXPECT_TRUE(found.count(n)) << "entry " << n << " lost";
+    for (const int n : found)
+        EXPECT_TRUE(done.count(n) || n == unfinished) << "entry " << n << " never written";
+}
+
+class HistorySurvival : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { testing::ensureApplication(); }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("history.sqlite3"));
+};
+
+TEST_F(HistorySurvival, killedInTheMiddleOfWrites_keepsEveryFinishedEntry)
+{
+    // Large entries, so that a kill soon after an add begins finds it under way.
+    const QString size = QString::number(4 << 20);
+    std::set<int> kept;
+    int next = 0;
+    int cutShort = 0;
+    // Several kills, each at another point of an add (one takes some 70 ms here), each writer
+    // carrying on the same file.
+    const std::pair<int, int> kills[] = {{1, 2}, {3, 10}, {7, 25}, {12, 45}};
+    for (const auto &[stopAfter, delay] : kills) {
+        const WriterRun run = runWriter({QStringLiteral("loop"), path, QString::number(next), size},
+                                        stopAfter, std::chrono::milliseconds(delay));
+        cutShort += run.cutShort;
+        std::set<int> done = kept;
+        done.insert(run.done.begin(), run.done.end());
+        expectEntriesKept(path, done, run.begun, 4 << 20);
+        kept = seriesNumbers(path);
+        next = run.begun + 1;
+    }
+    EXPECT_GE(kept.size(), 19u);
+    EXPECT_GT(cutShort, 0) << "no kill landed inside a write";
+}
+
+TEST_F(HistorySurvival, fullDisk_failsTheWriteAndKeepsEveryEarlierEntry)
+{
+    // Entries that fit before the cap...
+    const QString size = QString::number(64 << 10);
+    const WriterRun before =
+        runWriter({QStringLiteral("loop"), path, QStringLiteral("0"), size}, 4);
+    // ...then a writer whose files may grow by about five more.
+    const WriterRun run = runWriter(
+        {QStringLiteral("fill"), path, QStringLiteral("100"), size, QString::number(5 << 16)}, 0);
+    ASSERT_EQ(run.failed.size(), 1u) << "the full disk went unnoticed";
+    EXPECT_FALSE(run.done.empty());
+    EXPECT_FALSE(run.done.count(*run.failed.begin()));
+
+    std::set<int> done = before.done;
+    done.insert(run.done.begin(), run.done.end());
+    expectEntriesKept(path, done, before.begun, 64 << 10);
+
+    // With room again the same file takes new entries.
+    HistoryStore store(path);
+    EXPECT_NE(store.add(testing::seriesEntry(200)), 0);
+}
+
+} // namespace
+} // namespace ftq
