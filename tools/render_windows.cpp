@@ -1,9 +1,13 @@
 // render_windows OUTPUT_DIR: writes main-window.png (skin 14), main-window-skin-NN.png for every
-// skin, main-window-busy.png (the look-up running) and notice-box.png (the help notice).
+// skin, main-window-busy.png (the look-up running), main-window-report.png (a report shown),
+// notice-box.png (the help notice) and bind-window.png.
 #include "app/main_window.h"
 #include "app/main_window_texts.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
+#include "app/widget_text.h"
+#include "flows/bind_window.h"
+#include "flows/query.h"
 #include "skin/skin.h"
 #include "ui_main_window.h"
 
@@ -13,6 +17,16 @@
 #include <QTextStream>
 
 namespace {
+
+// A decoded reply of the service (model in 936: 深空黑) and a pattern reading its six values.
+constexpr char sampleReply[] =
+    "{\"SerialNumber\":\"F2LXK0ABHG7F\",\"FirstActivateTime\":\"2023-05-01 10:22:31\","
+    "\"LastRestoreTime\":\"2024-01-15 08:00:00\",\"Model\":\"iPhone 14 \xC9\xEE\xBF\xD5\xBA\xDA\","
+    "\"FaceTime\":\"+86 138 0013 8000\",\"Remain\":\"97\"}";
+constexpr char samplePattern[] =
+    "\"serialnumber\":\"([^\"]*)\".*\"firstactivatetime\":\"([^\"]*)\".*"
+    "\"lastrestoretime\":\"([^\"]*)\".*\"model\":\"([^\"]*)\".*"
+    "\"facetime\":\"([^\"]*)\".*\"remain\":\"([^\"]*)\"";
 
 bool save(QWidget &window, const QDir &out, const QString &name)
 {
@@ -59,11 +73,23 @@ int main(int argc, char **argv)
         form.透明标签3->show();
         ok &= save(window, out, QStringLiteral("main-window-busy.png"));
 
+        form.图片框1->hide();
+        form.透明标签3->hide();
+        const ftq::QueryReading reading = ftq::readQueryReply(sampleReply, samplePattern);
+        form.透明标签1->setText(ftq::toShownText(reading.reportArea));
+        form.透明标签1->show();
+        ok &= save(window, out, QStringLiteral("main-window-report.png"));
+
         const auto box =
             ftq::makeNoticeBox({ftq::mainWindowText::help, ftq::noticeStyle::information,
                                 "\xD3\xD1\xC7\xE9\xCC\xE1\xD0\xD1", &window});
         box->show();
         ok &= save(*box, out, QStringLiteral("notice-box.png"));
+    }
+    {
+        ftq::BindWindow window;
+        window.show();
+        ok &= save(window, out, QStringLiteral("bind-window.png"));
     }
     return ok ? 0 : 1;
 }

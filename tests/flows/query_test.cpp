@@ -34,8 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"mixOfBlanksAtEnd", "ABC " + fullWidthBlank + "  " + fullWidthBlank, "ABC"},
         TrimCase{"leadingAndInnerStay", " A" + fullWidthBlank + "B ", " A" + fullWidthBlank + "B"},
         TrimCase{"tabAndLineBreakStay", "A\t \r\n ", "A\t \r\n"},
-        TrimCase{"blanksOnly", "  " + fullWidthBlank, ""},
-        TrimCase{"empty", "", ""},
+        TrimCase{"blanksOnly", "  " + fullWidthBlank, ""}, TrimCase{"empty", "", ""},
         TrimCase{"chineseKey", gbk("键值") + fullWidthBlank, gbk("键值")},
         // 0xB0 0xA1 is 啊: its second byte and the lone A1 after it are no full-width blank.
         TrimCase{"secondByteIsNoBlank", "A\xB0\xA1\xA1", "A\xB0\xA1\xA1"},
@@ -94,26 +93,25 @@ const std::string reply = gbk("{\"SerialNumber\":\"F2LXK0ABHG7F\",\"FirstActivat
                               "\"2023-05-01\",\"LastRestoreTime\":\"2024-01-15\","
                               "\"Model\":\"iPhone 14 深空黑\",\"FaceTime\":\"+86 138 0013 8000\","
                               "\"Remain\":\"97\"}");
-const std::string pattern =
-    "\"serialnumber\":\"([^\"]*)\".*\"firstactivatetime\":\"([^\"]*)\".*"
-    "\"lastrestoretime\":\"([^\"]*)\".*\"model\":\"([^\"]*)\".*"
-    "\"facetime\":\"([^\"]*)\".*\"remain\":\"([^\"]*)\"";
+const std::string pattern = "\"serialnumber\":\"([^\"]*)\".*\"firstactivatetime\":\"([^\"]*)\".*"
+                            "\"lastrestoretime\":\"([^\"]*)\".*\"model\":\"([^\"]*)\".*"
+                            "\"facetime\":\"([^\"]*)\".*\"remain\":\"([^\"]*)\"";
 
 std::string report(const std::string &model, const std::string &serial, const std::string &first,
-                   const std::string &restore, const std::string &number,
-                   const std::string &left)
+                   const std::string &restore, const std::string &number, const std::string &left)
 {
-    return gbk("           设备型号：  ") + model + gbk("\r\n\r\n       序列号或IMEI：  ") + serial +
-           gbk("\r\n\r\n       首次激活日期：  ") + first + gbk("\r\n\r\n   最后刷机激活日期：  ") +
-           restore + gbk("\r\n\r\n   FaceTime激活号码：  ") + number +
+    return gbk("           设备型号：  ") + model + gbk("\r\n\r\n       序列号或IMEI：  ") +
+           serial + gbk("\r\n\r\n       首次激活日期：  ") + first +
+           gbk("\r\n\r\n   最后刷机激活日期：  ") + restore +
+           gbk("\r\n\r\n   FaceTime激活号码：  ") + number +
            gbk("\r\n\r\n   剩余可用查询次数：  ") + left + gbk("次 \r\n\r\n");
 }
 
 TEST(Report, sixGroupsInTheirPlaces)
 {
-    EXPECT_EQ(reportText(pattern, reply), report(gbk("iPhone 14 深空黑"), "F2LXK0ABHG7F",
-                                                 "2023-05-01", "2024-01-15",
-                                                 "+86 138 0013 8000", "97"));
+    EXPECT_EQ(reportText(pattern, reply),
+              report(gbk("iPhone 14 深空黑"), "F2LXK0ABHG7F", "2023-05-01", "2024-01-15",
+                     "+86 138 0013 8000", "97"));
 }
 
 struct ReportCase
