@@ -1,5 +1,6 @@
 // The binding window: its form, the checks before a binding, what is posted and what the user
 // is told, against a stand-in service on the loopback.
+#include "tests/app/control_text.h"
 #include "tests/flows/flow_fixture.h"
 
 #include "app/build_constants.h"
@@ -29,17 +30,6 @@ const std::string alreadyBound = gbk("当前Key已经被绑定使用，请联系
 
 constexpr int yes = 6;
 constexpr int no = 7;
-
-QString textOf(QWidget *control)
-{
-    if (auto *label = qobject_cast<QLabel *>(control))
-        return label->text();
-    if (auto *edit = qobject_cast<QLineEdit *>(control))
-        return edit->text();
-    if (auto *button = qobject_cast<QAbstractButton *>(control))
-        return button->text();
-    return {};
-}
 
 } // namespace
 
