@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/build_constants.h"
+#include "app/form_window.h"
 #include "app/key_choice.h"
 #include "app/main_window_texts.h"
 #include "app/notice_box.h"
@@ -8,8 +9,6 @@
 #include "app/widget_text.h"
 #include "skin/skin.h"
 #include "ui_main_window.h"
-
-#include <QWindow>
 
 #include <string>
 
@@ -27,12 +26,6 @@ QString statusLine()
     using namespace mainWindowText;
     return toUiText(std::string(userGroupLead) + userGroup + theftGroupLead + theftGroup +
                     contactLead + supportContact);
-}
-
-void makeTransparent(QLabel *label)
-{
-    label->setAutoFillBackground(false);
-    label->setAttribute(Qt::WA_TranslucentBackground);
 }
 
 } // namespace
@@ -111,16 +104,10 @@ void MainWindow::onMainWindowDestroying()
     openAddress(homePageAddress);
 }
 
-// The outer size is 453 x 420 with the frame. Where the platform reports its frame, the client
-// area takes what the frame leaves; otherwise (no frame known, as offscreen) it keeps the
-// designer's client size.
 void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    const QWindow *handle = windowHandle();
-    const QMargins frame = handle ? handle->frameMargins() : QMargins();
-    if (!frame.isNull())
-        setFixedSize(outerSize.shrunkBy(frame));
+    fitOuterSize(*this, outerSize);
 }
 
 // The status line stays along the bottom edge, whatever the client size.

@@ -74,14 +74,6 @@ void speakChinese(QMessageBox &box)
     }
 }
 
-// Line breaks arrive as "\r\n"; a label breaks on "\n" alone.
-QString boxText(std::string_view gbkText)
-{
-    QString text = toUiText(gbkText);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
-}
-
 int showOnGuiThread(const NoticeRequest &request)
 {
     NoticeAnswerer answer;
@@ -110,7 +102,21 @@ int noticeOnGuiThread(std::string_view message, std::optional<int> style,
     request.title = title ? std::string(*title) : std::string(defaultTitle);
     request.style = style.value_or(noticeStyle::information);
     request.message = std::string(message);
-    return showOnGuiThread(request) - 1;
+    return showOnGuiThread(request);
+}
+
+// Runs `show` on the GUI thread, the calling worker waiting for it; 0 without an application.
+int onGuiThread(const std::function<int()> &show)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return 0;
+    if (QThread::currentThread() == app->thread())
+        return show();
+    int result = 0;
+    QMetaObject::invokeMethod(
+        app, [&] { result = show(); }, Qt::BlockingQueuedConnection);
+    return result;
 }
 
 } // namespace
@@ -118,16 +124,12 @@ int noticeOnGuiThread(std::string_view message, std::optional<int> style,
 int NoticeBox(std::string_view message, std::optional<int> style,
               std::optional<std::string_view> title, std::optional<QWidget *> owner)
 {
-    auto *app = QCoreApplication::instance();
-    if (!app)
-        return -1;
-    if (QThread::currentThread() == app->thread())
-        return noticeOnGuiThread(message, style, title, owner);
-    int result = -1;
-    QMetaObject::invokeMethod(
-        app, [&] { result = noticeOnGuiThread(message, style, title, owner); },
-        Qt::BlockingQueuedConnection);
-    return result;
+    return onGuiThread([&] { return noticeOnGuiThread(message, style, title, owner); }) - 1;
+}
+
+int messageBox(const NoticeRequest &request)
+{
+    return onGuiThread([&] { return showOnGuiThread(request); });
 }
 
 void setNoticeAnswerer(NoticeAnswerer newAnswerer)
@@ -138,8 +140,8 @@ void setNoticeAnswerer(NoticeAnswerer newAnswerer)
 
 std::unique_ptr<QMessageBox> makeNoticeBox(const NoticeRequest &request)
 {
-    auto box = std::make_unique<QMessageBox>(iconOf(request.style), boxText(request.title),
-                                             boxText(request.message), buttonsOf(request.style),
+    auto box = std::make_unique<QMessageBox>(iconOf(request.style), toShownText(request.title),
+                                             toShownText(request.message), buttonsOf(request.style),
                                              request.owner);
     box->setTextFormat(Qt::PlainText);
     speakChinese(*box);

@@ -36,6 +36,11 @@ int NoticeBox(std::string_view message, std::optional<int> style = std::nullopt,
               std::optional<std::string_view> title = std::nullopt,
               std::optional<QWidget *> owner = std::nullopt);
 
+// The platform's own message box: shows exactly what `request` asks for (no default title, no
+// owner looked for; a null owner means none) and returns the pressed button's code (OK 1 ... Yes
+// 6, No 7; 0 when nothing was pressed). Answered by the same answerer as NoticeBox. Any thread.
+int messageBox(const NoticeRequest &request);
+
 // Answers boxes in place of the user: gets each box as it would be shown, on the GUI thread,
 // and returns the button code (OK 1 ... No 7, 0 for no box). Empty: boxes are shown again.
 using NoticeAnswerer = std::function<int(const NoticeRequest &)>;

@@ -17,4 +17,9 @@ std::string fromUiText(const QString &text)
                      codepage::gbk);
 }
 
+QString toShownText(std::string_view gbkText)
+{
+    return toUiText(gbkText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 } // namespace ftq

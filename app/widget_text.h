@@ -11,4 +11,7 @@ namespace ftq {
 QString toUiText(std::string_view gbkText);
 std::string fromUiText(const QString &text);
 
+// A text for a label or a box: the program's line breaks are "\r\n", a label breaks on "\n".
+QString toShownText(std::string_view gbkText);
+
 } // namespace ftq

@@ -5,7 +5,6 @@
 #include <QEventLoop>
 
 namespace ftq {
-namespace {
 
 void bringForward(QWidget *window)
 {
@@ -16,6 +15,8 @@ void bringForward(QWidget *window)
         window->activateWindow();
     }
 }
+
+namespace {
 
 // Forgets a window the moment it accepts to close. Closing only schedules its deletion, and a
 // load in between must make a new window rather than bring forward one that is going away.

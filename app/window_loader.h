@@ -57,4 +57,7 @@ private:
 // The program's windows.
 WindowLoader &programWindows();
 
+// Restores a minimised window, otherwise raises and activates it.
+void bringForward(QWidget *window);
+
 } // namespace ftq

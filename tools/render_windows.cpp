@@ -1,13 +1,17 @@
 // render_windows OUTPUT_DIR: writes main-window.png (skin 14), main-window-skin-NN.png for every
 // skin, skins.png (a contact sheet of them all), main-window-busy.png (the look-up running),
-// notice-box.png (the help notice) and history-window.png (a few kept look-ups, one selected),
-// also in skin 04 as history-window-04.png.
+// main-window-report.png (a report shown), notice-box.png (the help notice), bind-window.png
+// and history-window.png (a few kept look-ups, one selected), also in skin 04 as
+// history-window-04.png.
 #include "app/main_window.h"
 #include "app/main_window_texts.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
+#include "app/widget_text.h"
+#include "flows/bind_window.h"
 #include "flows/history/history_store.h"
 #include "flows/history/history_window.h"
+#include "flows/query.h"
 #include "skin/skin.h"
 #include "ui_history_window.h"
 #include "ui_main_window.h"
@@ -20,6 +24,16 @@
 #include <QTimeZone>
 
 namespace {
+
+// A decoded reply of the service (model in 936: 深空黑) and a pattern reading its six values.
+constexpr char sampleReply[] =
+    "{\"SerialNumber\":\"F2LXK0ABHG7F\",\"FirstActivateTime\":\"2023-05-01 10:22:31\","
+    "\"LastRestoreTime\":\"2024-01-15 08:00:00\",\"Model\":\"iPhone 14 \xC9\xEE\xBF\xD5\xBA\xDA\","
+    "\"FaceTime\":\"+86 138 0013 8000\",\"Remain\":\"97\"}";
+constexpr char samplePattern[] =
+    "\"serialnumber\":\"([^\"]*)\".*\"firstactivatetime\":\"([^\"]*)\".*"
+    "\"lastrestoretime\":\"([^\"]*)\".*\"model\":\"([^\"]*)\".*"
+    "\"facetime\":\"([^\"]*)\".*\"remain\":\"([^\"]*)\"";
 
 bool save(const QImage &picture, const QDir &out, const QString &name)
 {
@@ -124,11 +138,23 @@ int main(int argc, char **argv)
         form.透明标签3->show();
         ok &= save(window.grab().toImage(), out, QStringLiteral("main-window-busy.png"));
 
+        form.图片框1->hide();
+        form.透明标签3->hide();
+        const ftq::QueryReading reading = ftq::readQueryReply(sampleReply, samplePattern);
+        form.透明标签1->setText(ftq::toShownText(reading.reportArea));
+        form.透明标签1->show();
+        ok &= save(window.grab().toImage(), out, QStringLiteral("main-window-report.png"));
+
         const auto box =
             ftq::makeNoticeBox({ftq::mainWindowText::help, ftq::noticeStyle::information,
                                 "\xD3\xD1\xC7\xE9\xCC\xE1\xD0\xD1", &window});
         box->show();
         ok &= save(box->grab().toImage(), out, QStringLiteral("notice-box.png"));
+    }
+    {
+        ftq::BindWindow window;
+        window.show();
+        ok &= save(window.grab().toImage(), out, QStringLiteral("bind-window.png"));
     }
     ok &= saveHistoryWindow(out);
     return ok ? 0 : 1;

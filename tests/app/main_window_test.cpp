@@ -1,3 +1,5 @@
+#include "tests/app/control_text.h"
+
 #include "app/build_constants.h"
 #include "app/busy_picture.h"
 #include "app/key_choice.h"
@@ -55,19 +57,6 @@ QByteArray fileContent(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QString textOf(QWidget *control)
-{
-    if (auto *label = qobject_cast<QLabel *>(control))
-        return label->text();
-    if (auto *edit = qobject_cast<QLineEdit *>(control))
-        return edit->text();
-    if (auto *button = qobject_cast<QAbstractButton *>(control))
-        return button->text();
-    if (auto *bar = qobject_cast<QStatusBar *>(control))
-        return bar->findChild<QLabel *>()->text();
-    return {};
 }
 
 } // namespace

@@ -187,6 +187,24 @@ private Q_SLOTS:
         QCOMPARE(NoticeBox("owner goes", std::nullopt, std::nullopt, owner), -1);
     }
 
+    // The platform's own box: what is asked, no owner looked for, the raw button code.
+    void messageBox_showsRequestAsGiven()
+    {
+        Answerer answerer(7);
+        QWidget window;
+        window.show();
+        QCOMPARE(ftq::messageBox({"ask", 4, "title", nullptr}), 7);
+        QCOMPARE(answerer.asked.at(0).owner, nullptr);
+        QCOMPARE(answerer.asked.at(0).title, std::string("title"));
+        QCOMPARE(answerer.asked.at(0).style, 4);
+    }
+
+    void messageBox_realBoxGivesButtonCode()
+    {
+        pressOnNextBox(QMessageBox::Yes);
+        QCOMPARE(ftq::messageBox({"shown for real", 4, defaultTitle, nullptr}), 6);
+    }
+
     void realBox_escapeOnOkBoxGivesOk()
     {
         QTimer::singleShot(

@@ -1,0 +1,28 @@
+#include "flows/service_endpoint.h"
+
+#include "app/build_constants.h"
+#include "web/web_request.h"
+
+namespace ftq {
+
+ServiceEndpoint queryEndpoint()
+{
+    return {std::string(serviceBase) + "/AppleSearch.php", std::nullopt};
+}
+
+ServiceEndpoint bindingEndpoint()
+{
+    return {std::string(serviceBase) + "/KeyBinding.php", std::nullopt};
+}
+
+std::string postForm(const ServiceEndpoint &endpoint, std::string body)
+{
+    WebRequestOptions options;
+    options.method = 1;
+    options.body = std::move(body);
+    options.timeoutSeconds = endpoint.timeoutSeconds;
+    std::string url = endpoint.url;
+    return webRequest(url, options);
+}
+
+} // namespace ftq
