@@ -2,6 +2,8 @@ find_package(PkgConfig REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CURL REQUIRED)
 pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
+# Local HTTP servers: the stand-in of the remote side and the web tests.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 set(ftq_qt_components Core)
 if(FTQ_BUILD_GUI)
@@ -14,7 +16,6 @@ find_package(Qt6 REQUIRED COMPONENTS ${ftq_qt_components})
 
 if(FTQ_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   include(GoogleTest)
 endif()
 if(FTQ_BUILD_BENCH)
