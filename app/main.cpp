@@ -1,6 +1,7 @@
 #include "app/start_up.h"
+#include "flows/program_wiring.h"
 
 int main()
 {
-    return ftq::startUp();
+    return ftq::startUp(&ftq::wireFlows);
 }

@@ -10,7 +10,7 @@
 
 namespace ftq {
 
-int startUp()
+int startUp(const ProgramWiring &wire)
 {
     // The program reads no command line of its own, so Qt gets none either.
     int argc = 1;
@@ -25,7 +25,12 @@ int startUp()
     windows.define(
         mainWindowId,
         [] { return new MainWindow(keyChoiceDirectory(QCoreApplication::applicationDirPath())); },
-        [](QWidget *window) { static_cast<MainWindow *>(window)->onMainWindowCreated(); });
+        [&](QWidget *window) {
+            auto &mainWindow = static_cast<MainWindow &>(*window);
+            if (wire)
+                wire(windows, mainWindow);
+            mainWindow.onMainWindowCreated();
+        });
     windows.load(mainWindowId, LoadMode::FirstWindow);
 
     end.run();
