@@ -5,12 +5,11 @@
 #include "app/main_window_texts.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
+#include "app/outer_size.h"
 #include "app/widget_text.h"
 #include "app/window_loader.h"
 #include "skin/skin.h"
 #include "ui_main_window.h"
-
-#include <QWindow>
 
 #include <string>
 
@@ -105,16 +104,10 @@ void MainWindow::onMainWindowDestroying()
     openAddress(homePageAddress);
 }
 
-// The outer size is 453 x 420 with the frame. Where the platform reports its frame, the client
-// area takes what the frame leaves; otherwise (no frame known, as offscreen) it keeps the
-// designer's client size.
 void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    const QWindow *handle = windowHandle();
-    const QMargins frame = handle ? handle->frameMargins() : QMargins();
-    if (!frame.isNull())
-        setFixedSize(outerSize.shrunkBy(frame));
+    fitToOuterSize(*this, outerSize);
 }
 
 // The status line stays along the bottom edge, whatever the client size.

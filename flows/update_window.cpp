@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
+#include "app/outer_size.h"
 #include "app/program_end.h"
 #include "app/widget_text.h"
 #include "app/window_loader.h"
@@ -17,7 +18,6 @@
 #include "web/web_request.h"
 
 #include <QCloseEvent>
-#include <QWindow>
 
 #include <future>
 #include <mutex>
@@ -175,14 +175,10 @@ void UpdateWindow::closeEvent(QCloseEvent *event)
         endProgram(0);
 }
 
-// The outer size is 280 x 142 with the frame, as for the main window.
 void UpdateWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    const QWindow *handle = windowHandle();
-    const QMargins frame = handle ? handle->frameMargins() : QMargins();
-    if (!frame.isNull())
-        setFixedSize(outerSize.shrunkBy(frame));
+    fitToOuterSize(*this, outerSize);
 }
 
 namespace {

@@ -1,9 +1,12 @@
 // render_windows OUTPUT_DIR: writes main-window.png (skin 14), main-window-skin-NN.png for every
-// skin, main-window-busy.png (the look-up running) and notice-box.png (the help notice).
+// skin, main-window-busy.png (the look-up running), notice-box.png (the help notice) and
+// update-window.png (the update check's log while the page is fetched).
 #include "app/main_window.h"
 #include "app/main_window_texts.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
+#include "flows/update_check.h"
+#include "flows/update_window.h"
 #include "skin/skin.h"
 #include "ui_main_window.h"
 
@@ -64,6 +67,14 @@ int main(int argc, char **argv)
                                 "\xD3\xD1\xC7\xE9\xCC\xE1\xD0\xD1", &window});
         box->show();
         ok &= save(*box, out, QStringLiteral("notice-box.png"));
+    }
+    {
+        ftq::UpdateWindow window({});
+        window.appendLine(std::string(ftq::firstLogLine()));
+        for (const std::string &line : ftq::connectedLogLines())
+            window.appendLine(line);
+        window.show();
+        ok &= save(window, out, QStringLiteral("update-window.png"));
     }
     return ok ? 0 : 1;
 }

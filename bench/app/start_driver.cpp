@@ -41,7 +41,8 @@ protected:
                 getrusage(RUSAGE_SELF, &usage);
                 std::printf("%lld %ld\n", now.tv_sec * 1000000000LL + now.tv_nsec, usage.ru_maxrss);
                 std::fflush(stdout);
-                QCoreApplication::exit(0);
+                // The paint may come inside the update window's modal loop, before the main loop runs.
+                ftq::endProgram(0);
             });
         }
         return false;

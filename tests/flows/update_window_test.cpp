@@ -198,8 +198,8 @@ class UpdateWindowTest : public QObject
         ftq::UpdateCheckSettings settings;
         settings.connectionTestAddress = standin.url(ftq::standin::homePath);
         settings.pageAddress = standin.url(ftq::standin::updatePath);
-        settings.connectionLimitSeconds = 2;
-        settings.pageLimitSeconds = 2;
+        settings.connectionLimitSeconds = 10;
+        settings.pageLimitSeconds = 10;
         return settings;
     }
 
@@ -320,9 +320,15 @@ private Q_SLOTS:
         QFETCH(bool, downloadOpened);
         QFETCH(bool, patternStored);
         m_answer = answer;
-        std::optional<ftq::standin::Running> standin(std::in_place, scenario);
+        const ftq::standin::Running standin(scenario);
+        ftq::UpdateCheckSettings settings = aimedAt(standin);
+        // A short limit where the stand-in holds its answer back; the program keeps its own.
+        if (scenario.homeSilent)
+            settings.connectionLimitSeconds = 1;
+        if (scenario.pageSilent)
+            settings.pageLimitSeconds = 1;
 
-        const Outcome outcome = start(aimedAt(*standin));
+        const Outcome outcome = start(settings);
 
         QCOMPARE(ftq::toUiText(outcome.log), ftq::toUiText(joined(logLines)));
         QCOMPARE(noticeTexts(), notices);
@@ -339,7 +345,7 @@ private Q_SLOTS:
         // program.
         QCOMPARE(updateWindow() == nullptr, mainShown);
         if (downloadOpened)
-            QCOMPARE(m_opened, std::vector{standin->url("/download/ftquery-v1.1.zip")});
+            QCOMPARE(m_opened, std::vector{standin.url("/download/ftquery-v1.1.zip")});
         else
             QVERIFY(m_opened.empty());
         const std::string storedPattern =

@@ -53,6 +53,11 @@ Running::Running(Scenario scenario, int port)
 {
     // One request a connection, so that stopping never waits for an idle keep-alive.
     m_server.set_keep_alive_max_count(1);
+    // Without the library's SO_REUSEPORT a taken port is refused, never shared with its holder.
+    m_server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (port <= 0 || !m_server.bind_to_port("127.0.0.1", port))
         port = m_server.bind_to_any_port("127.0.0.1");
     m_port = port;
