@@ -1,6 +1,7 @@
 #include "app/start_up.h"
+#include "flows/program_wiring.h"
 
 int main(int argc, char **argv)
 {
-    return ftq::startUp(argc, argv);
+    return ftq::startUp(argc, argv, &ftq::wireFlows);
 }

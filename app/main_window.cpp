@@ -7,6 +7,7 @@
 #include "app/notice_box.h"
 #include "app/open_address.h"
 #include "app/widget_text.h"
+#include "app/window_loader.h"
 #include "skin/skin.h"
 #include "ui_main_window.h"
 
@@ -60,14 +61,7 @@ void MainWindow::onMainWindowCreated()
 {
     applySkin(startSkin);
     restoreKeyChoice();
-    revealWithoutUpdateCheck();
-}
-
-// Until the update check exists to decide it, the window is simply revealed.
-void MainWindow::revealWithoutUpdateCheck()
-{
-    show();
-    activateWindow();
+    programWindows().load(updateWindowId, LoadMode::Modal);
 }
 
 void MainWindow::saveKeyChoice()

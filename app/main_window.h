@@ -26,8 +26,8 @@ public:
     // The controls, by their designer names, for the flows that drive this window.
     Ui::MainWindow &form() { return *m_ui; }
 
-    // The start sequence, run once while the window still hides: skin, remembered key, then
-    // the window is revealed.
+    // The start sequence, run once while the window still hides: skin, remembered key, then the
+    // update window, modally. Only the update check shows this window.
     void onMainWindowCreated();
 
     void saveKeyChoice();
@@ -38,7 +38,6 @@ private:
     void onHelpClicked();
     void onShopClicked();
     void onMainWindowDestroying();
-    void revealWithoutUpdateCheck();
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -47,7 +46,8 @@ private:
     QString m_keyDirectory;
 };
 
-// The main window's identity in programWindows().
+// The windows' identities in programWindows().
 inline const QString mainWindowId = QStringLiteral("MainWindow");
+inline const QString updateWindowId = QStringLiteral("UpdateWindow");
 
 } // namespace ftq

@@ -13,7 +13,7 @@
 
 namespace ftq {
 
-int startUp(int &argc, char **argv)
+int startUp(int &argc, char **argv, const ProgramWiring &wire)
 {
     // Before any other thread runs, and ended last: no transfer outlives the program's end.
     const WebAccess webAccess;
@@ -31,7 +31,12 @@ int startUp(int &argc, char **argv)
     windows.define(
         mainWindowId,
         [] { return new MainWindow(keyChoiceDirectory(QCoreApplication::applicationDirPath())); },
-        [](QWidget *window) { static_cast<MainWindow *>(window)->onMainWindowCreated(); });
+        [&](QWidget *window) {
+            auto &mainWindow = static_cast<MainWindow &>(*window);
+            if (wire)
+                wire(windows, mainWindow);
+            mainWindow.onMainWindowCreated();
+        });
     windows.load(mainWindowId, LoadMode::FirstWindow);
 
     end.run();

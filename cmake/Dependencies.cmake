@@ -1,6 +1,8 @@
 find_package(PkgConfig REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CURL REQUIRED)
+# Local HTTP servers: the stand-in of the remote side and the web tests.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 set(ftq_qt_components Core Sql)
 if(FTQ_BUILD_GUI)
@@ -13,7 +15,6 @@ find_package(Qt6 REQUIRED COMPONENTS ${ftq_qt_components})
 
 if(FTQ_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   include(GoogleTest)
 endif()
 if(FTQ_BUILD_BENCH)

@@ -1,6 +1,6 @@
 #include "flows/service_endpoint.h"
 
-#include "app/build_constants.h"
+#include "flows/service_addresses.h"
 #include "web/web_request.h"
 
 namespace ftq {

@@ -1,7 +1,8 @@
 // render_windows OUTPUT_DIR: writes main-window.png (skin 14), main-window-skin-NN.png for every
 // skin, skins.png (a contact sheet of them all), main-window-busy.png (the look-up running),
-// main-window-report.png (a report shown), notice-box.png (the help notice), bind-window.png
-// and history-window.png (a few kept look-ups, one selected), also in skin 04 as
+// main-window-report.png (a report shown), notice-box.png (the help notice), bind-window.png,
+// update-window.png (the update check's log while the page is fetched) and
+// history-window.png (a few kept look-ups, one selected), also in skin 04 as
 // history-window-04.png.
 #include "app/main_window.h"
 #include "app/main_window_texts.h"
@@ -12,6 +13,8 @@
 #include "flows/history/history_store.h"
 #include "flows/history/history_window.h"
 #include "flows/query.h"
+#include "flows/update_check.h"
+#include "flows/update_window.h"
 #include "skin/skin.h"
 #include "ui_history_window.h"
 #include "ui_main_window.h"
@@ -155,6 +158,14 @@ int main(int argc, char **argv)
         ftq::BindWindow window;
         window.show();
         ok &= save(window.grab().toImage(), out, QStringLiteral("bind-window.png"));
+    }
+    {
+        ftq::UpdateWindow window({});
+        window.appendLine(std::string(ftq::firstLogLine()));
+        for (const std::string &line : ftq::connectedLogLines())
+            window.appendLine(line);
+        window.show();
+        ok &= save(window.grab().toImage(), out, QStringLiteral("update-window.png"));
     }
     ok &= saveHistoryWindow(out);
     return ok ? 0 : 1;

@@ -1,5 +1,6 @@
-// app_start_driver app|bare: starts like the program (or with the bare window), and at the
-// first paint of the window prints "<CLOCK_MONOTONIC ns at paint> <peak RSS KiB>" and quits.
+// app_start_driver bare | app BASE: starts like the program, its update check aimed at the
+// stand-in at BASE ("http://127.0.0.1:PORT"), or with the bare window; at the first paint of the
+// main window prints "<CLOCK_MONOTONIC ns at paint> <peak RSS KiB>" and quits.
 #include "bare_window.h"
 
 #include "app/app_state.h"
@@ -7,6 +8,8 @@
 #include "app/open_address.h"
 #include "app/program_end.h"
 #include "app/window_loader.h"
+#include "flows/program_wiring.h"
+#include "flows/update_window.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -38,7 +41,8 @@ protected:
                 getrusage(RUSAGE_SELF, &usage);
                 std::printf("%lld %ld\n", now.tv_sec * 1000000000LL + now.tv_nsec, usage.ru_maxrss);
                 std::fflush(stdout);
-                QCoreApplication::exit(0);
+                // The paint may come inside the update window's modal loop, before the main loop runs.
+                ftq::endProgram(0);
             });
         }
         return false;
@@ -66,12 +70,16 @@ int main(int argc, char **argv)
         return code;
     }
 
+    if (argc < 3)
+        return 2;
+    const std::string base = argv[2];
+
     // As startUp does, with the key files in a scratch directory and no browser at the end.
     const QTemporaryDir keys;
     ftq::setAddressOpener([](const std::string &) {});
     ftq::initAppState();
     ftq::ProgramEnd end(&ftq::releaseAppState);
-    ftq::WindowLoader windows;
+    ftq::WindowLoader &windows = ftq::programWindows();
     windows.define(
         ftq::mainWindowId,
         [&] {
@@ -79,7 +87,14 @@ int main(int argc, char **argv)
             window->installEventFilter(&firstPaint);
             return window;
         },
-        [](QWidget *window) { static_cast<ftq::MainWindow *>(window)->onMainWindowCreated(); });
+        [&](QWidget *window) {
+            auto &mainWindow = static_cast<ftq::MainWindow &>(*window);
+            ftq::UpdateCheckSettings check = ftq::programUpdateCheck(windows);
+            check.connectionTestAddress = base + "/";
+            check.pageAddress = base + "/update.html";
+            ftq::wireFlowsWith(windows, mainWindow, check);
+            mainWindow.onMainWindowCreated();
+        });
     windows.load(ftq::mainWindowId, ftq::LoadMode::FirstWindow);
     end.run();
     windows.destroyAll();

@@ -7,6 +7,7 @@
 #include "app/notice_box.h"
 #include "app/open_address.h"
 #include "app/widget_text.h"
+#include "app/window_loader.h"
 #include "skin/skin.h"
 #include "ui_main_window.h"
 
@@ -20,6 +21,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -184,16 +186,42 @@ private Q_SLOTS:
         QCOMPARE(m_opened, std::vector<std::string>{ftq::keyShopAddress});
     }
 
-    void creation_appliesSkinRestoresKeyAndReveals()
+    // Skin and key come first, then the update window, modally; only the update check may show
+    // the main window, so creation alone leaves it hidden.
+    void creation_appliesSkinRestoresKeyThenLoadsUpdateWindowModally()
     {
         ftq::writeKeyChoice(m_keys->path(), {true, " remembered "});
         const auto window = makeWindow();
+        struct Seen
+        {
+            QString skin;
+            QString key;
+            bool mainHidden = false;
+            bool modal = false;
+        };
+        static Seen seen;
+        static MainWindow *mainWindow = nullptr;
+        mainWindow = window.get();
+        ftq::programWindows().define(
+            ftq::updateWindowId, [] { return new QWidget; },
+            [](QWidget *update) {
+                seen = {qApp->styleSheet(), mainWindow->form().编辑框1->text(),
+                        !mainWindow->isVisible(), false};
+                QTimer::singleShot(0, update, [update] {
+                    seen.modal = update->isModal() && update->isVisible();
+                    update->close();
+                });
+            });
         window->onMainWindowCreated();
-        QCOMPARE(qApp->styleSheet(), ftq::skinStyleSheet(14));
-        QVERIFY(!qApp->styleSheet().isEmpty());
+
+        QCOMPARE(seen.skin, ftq::skinStyleSheet(14));
+        QVERIFY(!seen.skin.isEmpty());
+        QCOMPARE(seen.key, QStringLiteral(" remembered "));
         QVERIFY(window->form().选择框1->isChecked());
-        QCOMPARE(window->form().编辑框1->text(), QStringLiteral(" remembered "));
-        QVERIFY(window->isVisible());
+        QVERIFY(seen.mainHidden);
+        QVERIFY(seen.modal);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!ftq::programWindows().find(ftq::updateWindowId));
         ftq::applySkin(0);
     }
 

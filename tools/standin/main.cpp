@@ -1,0 +1,70 @@
+// ftq_standin [--scenario NAME] [--port N] [--delay SECONDS]: plays the remote side on 127.0.0.1
+// until SIGINT or SIGTERM. Prints "port N" once it listens; N is the given port, or a free one
+// when that is taken or none is given.
+#include "tools/standin/service.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: ftq_standin [--scenario NAME] [--port N] [--delay SECONDS]\n"
+                         "scenarios:\n");
+    for (const auto &scenario : ftq::standin::scenarios())
+        std::fprintf(stderr, "  %-11s %s\n", scenario.name.c_str(), scenario.summary.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ftq::standin::Scenario scenario = ftq::standin::scenarios().front();
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        const std::string value = argv[++i];
+        if (option == "--scenario") {
+            const auto *found = ftq::standin::findScenario(value);
+            if (!found)
+                return usage();
+            scenario = *found;
+        } else if (option == "--port") {
+            port = std::atoi(value.c_str());
+        } else if (option == "--delay") {
+            scenario.pageDelaySeconds = std::atoi(value.c_str());
+        } else {
+            return usage();
+        }
+    }
+
+    // The signals are taken by one thread that stops the server; the others never see them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    ftq::standin::Running standin(scenario, port);
+    if (standin.port() <= 0) {
+        std::fprintf(stderr, "ftq_standin: no port to listen on\n");
+        return 1;
+    }
+    std::printf("port %d\n", standin.port());
+    std::fflush(stdout);
+
+    std::thread([&standin, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        standin.stop();
+    }).detach();
+    standin.wait();
+    return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "tools/standin/scenario.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The stand-in of the remote side: one handler per endpoint, behaving as its scenario says.
+namespace ftq::standin {
+
+// The paths it serves.
+inline constexpr char homePath[] = "/";
+inline constexpr char updatePath[] = "/update.html";
+
+class Service
+{
+public:
+    Service(Scenario scenario, std::string base);
+
+    // Puts the handlers on `server`.
+    void install(httplib::Server &server);
+
+    // Lets every held-back reply go, so that the server can stop.
+    void release();
+
+private:
+    void onHome(const httplib::Request &request, httplib::Response &response);
+    void onUpdatePage(const httplib::Request &request, httplib::Response &response);
+
+    // Waits `seconds` (forever when negative); false when released first.
+    bool hold(int seconds);
+
+    Scenario m_scenario;
+    std::string m_base;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_isReleased = false;
+};
+
+// A stand-in on 127.0.0.1 in a thread of its own, for as long as it lives. Tries `port` first
+// and takes any free port when that one is taken (or 0).
+class Running
+{
+public:
+    explicit Running(Scenario scenario, int port = 0);
+    ~Running();
+
+    int port() const { return m_port; }
+    std::string url(const std::string &path) const;
+
+    // Blocks until stop() is called or the server fails.
+    void wait();
+    void stop();
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::unique_ptr<Service> m_service;
+    std::thread m_thread;
+};
+
+} // namespace ftq::standin
