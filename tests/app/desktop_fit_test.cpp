@@ -7,31 +7,66 @@
 #include "app/main_window_texts.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
+#include "flows/bind_window.h"
+#include "flows/history/history_store.h"
+#include "flows/history/history_window.h"
+#include "flows/update_check.h"
+#include "flows/update_window.h"
 #include "skin/skin.h"
+#include "ui_history_window.h"
 #include "ui_main_window.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 const std::string title = "\xD3\xD1\xC7\xE9\xCC\xE1\xD0\xD1"; // 友情提醒
 
-// The program's windows as the user meets them. Add a window here and every check covers it.
+// The history window over a store of its own with one look-up, selected, so that every button
+// is enabled; the store goes with the window.
+std::unique_ptr<QWidget> historyWindowWithOneEntry(const QString &folder)
+{
+    static int made = 0;
+    auto *store =
+        new ftq::HistoryStore(QStringLiteral("%1/history-%2.sqlite3").arg(folder).arg(++made));
+    ftq::recordLookup(*store, "A7Q2-9KD3-XM41-PL08",
+                      {"iPhone 13", "356789101234567", "2022-02-11 19:40:02", "2023-11-30 21:15:47",
+                       "+86 139 2288 0417", "96"},
+                      "FirstActivateTime", true);
+    auto window = std::make_unique<ftq::HistoryWindow>(*store);
+    store->setParent(window.get());
+    window->form().超级列表框1->selectRow(0);
+    return window;
+}
+
+// The program's windows as the user meets them. Add a window here and every check covers it:
+// `reading` is the tab order it must have (empty for Qt's own boxes), `buttons` those that
+// Enter must press.
 struct WindowKind
 {
     const char *name;
-    std::function<std::unique_ptr<QWidget>(const QString &keyDirectory)> make;
+    std::function<std::unique_ptr<QWidget>(const QString &folder)> make;
+    const char *reading;
+    std::vector<const char *> buttons;
 };
 
 const WindowKind windowKinds[] = {
-    {"main window", [](const QString &keys) { return std::make_unique<ftq::MainWindow>(keys); }},
+    {"main window",
+     [](const QString &keys) { return std::make_unique<ftq::MainWindow>(keys); },
+     "编辑框1, 按钮1, 按钮4, 选择框1, 按钮3, 按钮2",
+     {"按钮1", "按钮2", "按钮3", "按钮4"}},
     {"main window, query running",
      [](const QString &keys) {
          auto window = std::make_unique<ftq::MainWindow>(keys);
@@ -41,18 +76,42 @@ const WindowKind windowKinds[] = {
          form.图片框1->show();
          form.透明标签3->show();
          return window;
-     }},
+     },
+     "",
+     {}},
     {"help notice",
      [](const QString &) {
          return std::unique_ptr<QWidget>(ftq::makeNoticeBox(
              {ftq::mainWindowText::help, ftq::noticeStyle::information, title, nullptr}));
-     }},
+     },
+     "",
+     {}},
     {"yes/no question",
      [](const QString &) {
          return std::unique_ptr<QWidget>(
              ftq::makeNoticeBox({"\xCA\xC7\xB7\xF1\xBC\xCC\xD0\xF8\xA3\xBF", // 是否继续？
                                  ftq::noticeStyle::yesNo, title, nullptr}));
-     }},
+     },
+     "",
+     {}},
+    {"update window",
+     [](const QString &) {
+         auto window = std::make_unique<ftq::UpdateWindow>(ftq::UpdateCheckSettings{});
+         window->appendLine(std::string(ftq::firstLogLine()));
+         for (const std::string &line : ftq::connectedLogLines())
+             window->appendLine(line);
+         return window;
+     },
+     "编辑框1",
+     {}},
+    {"binding window",
+     [](const QString &) { return std::make_unique<ftq::BindWindow>(); },
+     "编辑框1, 编辑框2, 按钮1, 按钮2, 按钮3",
+     {"按钮1", "按钮2", "按钮3"}},
+    {"history window",
+     historyWindowWithOneEntry,
+     "编辑框1, 超级列表框1, 编辑框2, 按钮1, 按钮2, 按钮3, 按钮4, 按钮5",
+     {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5"}},
 };
 
 } // namespace
@@ -63,23 +122,37 @@ class DesktopFitTest : public QObject
 
     QTemporaryDir m_keys;
 
-    std::unique_ptr<ftq::MainWindow> shownMainWindow()
+    // A window of the kind, shown in the default skin at the test's desktop font.
+    std::unique_ptr<QWidget> shown(int kind)
     {
-        auto window = std::make_unique<ftq::MainWindow>(m_keys.path());
+        ftq::applySkin(14);
+        auto window = windowKinds[kind].make(m_keys.path());
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
         return window;
     }
 
+    static void addKinds()
+    {
+        QTest::addColumn<int>("kind");
+        for (int kind = 0; kind < int(std::size(windowKinds)); ++kind)
+            QTest::newRow(windowKinds[kind].name) << kind;
+    }
+
 private Q_SLOTS:
-    // Pressing the buttons opens no browser and shows no box.
+    // Pressing the buttons opens no browser and shows no box or file dialog.
     void initTestCase()
     {
         ftq::setAddressOpener([](const std::string &) {});
         ftq::setNoticeAnswerer([](const ftq::NoticeRequest &) { return 1; });
+        ftq::setExportPathAsker([](QWidget *, const QString &) { return QString(); });
     }
-    void cleanupTestCase() { ftq::setNoticeAnswerer({}); }
+    void cleanupTestCase()
+    {
+        ftq::setNoticeAnswerer({});
+        ftq::setExportPathAsker({});
+    }
     void cleanup() { ftq::applySkin(0); }
 
     void everyWindow_textsFitAtAnyDesktopFont_data()
@@ -112,51 +185,95 @@ private Q_SLOTS:
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
     }
 
-    void mainWindow_everyControlHasAName()
+    void everyWindow_everyControlHasAName_data() { addKinds(); }
+
+    void everyWindow_everyControlHasAName()
     {
-        ftq::applySkin(14);
-        const auto window = shownMainWindow();
+        QFETCH(int, kind);
+        const auto window = shown(kind);
         QVERIFY(window);
         const QStringList unnamed = windowChecks::unnamedControls(*window);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", ")));
-
-        // The key field is announced by its caption, and Alt+its mnemonic would reach it.
-        Ui::MainWindow &form = window->form();
-        QCOMPARE(form.标签1->buddy(), form.编辑框1);
-        QCOMPARE(QAccessible::queryAccessibleInterface(form.编辑框1)->text(QAccessible::Name),
-                 form.标签1->text());
     }
 
-    void mainWindow_tabFollowsReadingOrder()
+    // A field is announced by its caption, and Alt+the caption's mnemonic would reach it.
+    void captionsNameTheirFields_data()
     {
-        ftq::applySkin(14);
-        const auto window = shownMainWindow();
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("field");
+        const auto row = [](std::string_view window, const char *caption, const char *field) {
+            const auto kind = std::find_if(std::begin(windowKinds), std::end(windowKinds),
+                                           [&](const WindowKind &k) { return k.name == window; });
+            QTest::addRow("%s, %s", kind->name, field)
+                << int(kind - std::begin(windowKinds)) << QString::fromUtf8(caption)
+                << QString::fromUtf8(field);
+        };
+        row("main window", "标签1", "编辑框1");
+        row("binding window", "透明标签1", "编辑框1");
+        row("binding window", "透明标签2", "编辑框2");
+        row("history window", "标签1", "编辑框1");
+    }
+
+    void captionsNameTheirFields()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        QFETCH(QString, field);
+        const auto window = shown(kind);
+        QVERIFY(window);
+        auto *label = window->findChild<QLabel *>(caption);
+        auto *edit = window->findChild<QLineEdit *>(field);
+        QVERIFY(label && edit);
+        QCOMPARE(label->buddy(), edit);
+        QCOMPARE(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Name),
+                 label->text());
+    }
+
+    void everyWindow_tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int kind = 0; kind < int(std::size(windowKinds)); ++kind)
+            if (*windowKinds[kind].reading)
+                QTest::newRow(windowKinds[kind].name) << kind;
+    }
+
+    void everyWindow_tabFollowsReadingOrder()
+    {
+        QFETCH(int, kind);
+        const auto window = shown(kind);
         QVERIFY(window);
         const QList<QWidget *> reading = windowChecks::readingOrder(*window);
-        QCOMPARE(windowChecks::namesOf(reading),
-                 QStringLiteral("编辑框1, 按钮1, 按钮4, 选择框1, 按钮3, 按钮2"));
+        QCOMPARE(windowChecks::namesOf(reading), QString::fromUtf8(windowKinds[kind].reading));
         QCOMPARE(windowChecks::namesOf(windowChecks::tabOrder(*window)),
                  windowChecks::namesOf(reading));
     }
 
-    void mainWindow_enterOnFocusedButtonPressesIt_data()
+    void everyWindow_enterOnFocusedButtonPressesIt_data()
     {
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("key");
-        for (const char *button : {"按钮1", "按钮2", "按钮3", "按钮4"}) {
-            QTest::addRow("%s Return", button) << QString::fromUtf8(button) << int(Qt::Key_Return);
-            QTest::addRow("%s Enter", button) << QString::fromUtf8(button) << int(Qt::Key_Enter);
-        }
+        for (int kind = 0; kind < int(std::size(windowKinds)); ++kind)
+            for (const char *button : windowKinds[kind].buttons) {
+                const QString name = QString::fromUtf8(button);
+                QTest::addRow("%s, %s Return", windowKinds[kind].name, button)
+                    << kind << name << int(Qt::Key_Return);
+                QTest::addRow("%s, %s Enter", windowKinds[kind].name, button)
+                    << kind << name << int(Qt::Key_Enter);
+            }
     }
 
-    void mainWindow_enterOnFocusedButtonPressesIt()
+    void everyWindow_enterOnFocusedButtonPressesIt()
     {
+        QFETCH(int, kind);
         QFETCH(QString, button);
         QFETCH(int, key);
-        const auto window = shownMainWindow();
+        const auto window = shown(kind);
         QVERIFY(window);
         auto *pushButton = window->findChild<QPushButton *>(button);
         QVERIFY(pushButton);
+        QVERIFY(pushButton->isEnabled());
         QSignalSpy clicked(pushButton, &QPushButton::clicked);
         pushButton->setFocus();
         QTest::keyClick(pushButton, Qt::Key(key));

@@ -4,8 +4,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
@@ -44,6 +46,33 @@ QString misfit(const QWidget *control, QSize needed, QSize room)
         .arg(room.height());
 }
 
+// Whether the text, drawn unclipped into `room`, leaves ink outside it. A line's advance can be
+// wider than its ink (a full-width colon is blank on its right half), and only ink is lost.
+bool inkLeaves(const QWidget *control, QRect room, int flags, const QString &text)
+{
+    const int pad = control->fontMetrics().height() * 4;
+    const qreal ratio = control->devicePixelRatioF();
+    QImage canvas(((room.size() + QSize(2 * pad, 2 * pad)).toSizeF() * ratio).toSize(),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    const QRect at(QPoint(pad, pad), room.size());
+    {
+        QPainter painter(&canvas);
+        painter.setFont(control->font());
+        painter.setPen(Qt::black);
+        painter.drawText(at, flags | Qt::TextDontClip, text);
+    }
+    const QRect inside(at.topLeft() * ratio, at.size() * ratio);
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            if (qAlpha(line[x]) != 0 && !inside.contains(x, y))
+                return true;
+    }
+    return false;
+}
+
 QString labelMisfit(const QLabel *label)
 {
     if (label->text().isEmpty())
@@ -57,7 +86,10 @@ QString labelMisfit(const QLabel *label)
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), INT_MAX), flags, text);
-    return misfit(label, needed.size(), room.size());
+    const QString problem = misfit(label, needed.size(), room.size());
+    if (problem.isEmpty() || inkLeaves(label, room, flags, text))
+        return problem;
+    return {};
 }
 
 QString buttonMisfit(const QAbstractButton *button)
