@@ -245,15 +245,17 @@ private Q_SLOTS:
         QVERIFY(settled(*main, false));
     }
 
-    // Every request meets a random fault or reply, with a one-second limit: each look-up ends
-    // settled, whatever came, and bindings go through the window the look-up opened.
+    // Every request meets a random fault or reply, or a refused connection, with a one-second
+    // limit: each look-up ends settled, whatever came, and bindings go through the window the
+    // look-up opened.
     // FTQ_FAULT_RUNS sets how many look-ups.
     void faultRun()
     {
         ftq::standin::Scenario scenario = *ftq::standin::findScenario("faults");
         scenario.stallSeconds = 2;
-        ftq::standin::Running faulty(scenario);
-        ftq::MainWindow *main = start(faulty, 1);
+        auto faulty = std::make_unique<ftq::standin::Running>(scenario);
+        const int port = faulty->port();
+        ftq::MainWindow *main = start(*faulty, 1);
         QVERIFY(main);
 
         const int runs = qEnvironmentVariableIntValue("FTQ_FAULT_RUNS") > 0
@@ -267,10 +269,18 @@ private Q_SLOTS:
         QElapsedTimer total;
         total.start();
         for (int i = 0; i < runs; ++i) {
+            // Now and then the service is down and the connection refused.
+            const bool down = i % 25 == 24;
+            if (down)
+                faulty.reset();
             QElapsedTimer one;
             one.start();
             lookUp(*main, keys[random() % keys.size()].key);
             longest = std::max(longest, one.elapsed());
+            if (down) {
+                faulty = std::make_unique<ftq::standin::Running>(scenario, port);
+                QCOMPARE(faulty->port(), port);
+            }
             const bool report = main->form().透明标签1->isVisible();
             QVERIFY2(settled(*main, report), qPrintable(QString::number(i)));
             reports += report;
