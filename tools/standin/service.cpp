@@ -10,7 +10,8 @@ namespace ftq::standin {
 
 Service::Service(Scenario scenario, std::string base)
     : m_scenario(std::move(scenario)), m_base(std::move(base))
-{}
+{
+}
 
 void Service::install(httplib::Server &server)
 {
