@@ -2,7 +2,12 @@
 
 #include "app/main_window.h"
 #include "app/window_loader.h"
+#include "flows/bind_window.h"
+#include "flows/query_runner.h"
 #include "flows/update_window.h"
+#include "ui_main_window.h"
+
+#include <QPushButton>
 
 namespace ftq {
 
@@ -11,11 +16,19 @@ void wireFlows(WindowLoader &windows, MainWindow &mainWindow)
     wireFlowsWith(windows, mainWindow, programUpdateCheck(windows));
 }
 
-void wireFlowsWith(WindowLoader &windows, MainWindow &, const UpdateCheckSettings &updateCheck)
+void wireFlowsWith(WindowLoader &windows, MainWindow &mainWindow,
+                   const UpdateCheckSettings &updateCheck, const LookupEndpoints &lookup)
 {
     windows.define(
         updateWindowId, [updateCheck] { return new UpdateWindow(updateCheck); },
         [](QWidget *window) { static_cast<UpdateWindow *>(window)->onUpdateWindowCreated(); });
+    defineBindWindow(lookup.binding);
+
+    Ui::MainWindow &form = mainWindow.form();
+    QObject::connect(form.按钮1, &QPushButton::clicked, &mainWindow,
+                     [&mainWindow, query = lookup.query] { onQueryClicked(mainWindow, query); });
+    QObject::connect(form.按钮2, &QPushButton::clicked, &mainWindow,
+                     [&mainWindow] { onBindClicked(mainWindow); });
 }
 
 } // namespace ftq

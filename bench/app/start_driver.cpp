@@ -10,6 +10,7 @@
 #include "app/window_loader.h"
 #include "flows/program_wiring.h"
 #include "flows/update_window.h"
+#include "web/web_access.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -73,6 +74,7 @@ int main(int argc, char **argv)
     if (argc < 3)
         return 2;
     const std::string base = argv[2];
+    const ftq::WebAccess web; // as the program holds it, for the whole run
 
     // As startUp does, with the key files in a scratch directory and no browser at the end.
     const QTemporaryDir keys;

@@ -6,6 +6,7 @@
 #include "app/build_constants.h"
 #include "app/form_window.h"
 #include "ui_bind_window.h"
+#include "web/web_access.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -37,6 +39,7 @@ class BindWindowTest : public QObject
 {
     Q_OBJECT
 
+    std::optional<ftq::WebAccess> m_web; // as the program holds it, for the whole run
     std::unique_ptr<StandInService> m_service;
     std::unique_ptr<FlowFixture> m_flow;
 
@@ -51,6 +54,8 @@ class BindWindowTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { m_web.emplace(); }
+    void cleanupTestCase() { m_web.reset(); }
     void init()
     {
         m_service = std::make_unique<StandInService>();

@@ -6,6 +6,7 @@
 #include "app/build_constants.h"
 #include "app/form_window.h"
 #include "flows/query_runner.h"
+#include "web/web_access.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -62,6 +64,7 @@ class QueryRunnerTest : public QObject
 {
     Q_OBJECT
 
+    std::optional<ftq::WebAccess> m_web; // as the program holds it, for the whole run
     std::unique_ptr<StandInService> m_service;
     std::unique_ptr<FlowFixture> m_flow;
 
@@ -87,7 +90,12 @@ class QueryRunnerTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { ftq::initAppState(); }
+    void initTestCase()
+    {
+        m_web.emplace();
+        ftq::initAppState();
+    }
+    void cleanupTestCase() { m_web.reset(); }
 
     void init()
     {

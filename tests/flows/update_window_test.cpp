@@ -18,6 +18,7 @@
 #include "tools/standin/service.h"
 #include "ui_main_window.h"
 #include "ui_update_window.h"
+#include "web/web_access.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -132,6 +133,7 @@ class UpdateWindowTest : public QObject
 {
     Q_OBJECT
 
+    std::optional<ftq::WebAccess> m_web; // as the program holds it, for the whole run
     std::unique_ptr<QTemporaryDir> m_keys;
     std::vector<ftq::NoticeRequest> m_notices;
     std::vector<std::string> m_opened;
@@ -212,6 +214,8 @@ class UpdateWindowTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { m_web.emplace(); }
+    void cleanupTestCase() { m_web.reset(); }
     void init()
     {
         m_keys = std::make_unique<QTemporaryDir>();

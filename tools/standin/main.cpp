@@ -1,6 +1,7 @@
-// ftq_standin [--scenario NAME] [--port N] [--delay SECONDS]: plays the remote side on 127.0.0.1
-// until SIGINT or SIGTERM. Prints "port N" once it listens; N is the given port, or a free one
-// when that is taken or none is given.
+// ftq_standin [--scenario NAME] [--port N] [--delay SECONDS] [--interval SECONDS]: plays the
+// remote side on 127.0.0.1 until SIGINT or SIGTERM. --interval is the time a key waits between
+// two look-ups (10 s unless given). Prints "port N" once it listens; N is the given port, or a
+// free one when that is taken or none is given.
 #include "tools/standin/service.h"
 
 #include <csignal>
@@ -13,7 +14,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: ftq_standin [--scenario NAME] [--port N] [--delay SECONDS]\n"
+    std::fprintf(stderr, "usage: ftq_standin [--scenario NAME] [--port N] [--delay SECONDS] "
+                         "[--interval SECONDS]\n"
                          "scenarios:\n");
     for (const auto &scenario : ftq::standin::scenarios())
         std::fprintf(stderr, "  %-11s %s\n", scenario.name.c_str(), scenario.summary.c_str());
@@ -40,6 +42,8 @@ int main(int argc, char **argv)
             port = std::atoi(value.c_str());
         } else if (option == "--delay") {
             scenario.pageDelaySeconds = std::atoi(value.c_str());
+        } else if (option == "--interval") {
+            scenario.lookupIntervalSeconds = std::atoi(value.c_str());
         } else {
             return usage();
         }

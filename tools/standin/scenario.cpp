@@ -39,6 +39,11 @@ const std::vector<Scenario> &scenarios()
         Scenario offline{"offline", "the connection-test page never answers", fields("v1.0", "1")};
         offline.homeSilent = true;
         list.push_back(offline);
+        Scenario faults{"faults", "current; each look-up and binding meets a random fault",
+                        fields("v1.0", "1")};
+        faults.faults = true;
+        faults.lookupIntervalSeconds = 0;
+        list.push_back(faults);
         return list;
     }();
     return all;

@@ -28,6 +28,9 @@ struct Scenario
     int pageDelaySeconds = 0;           // the update page answers this much later
     bool pageSilent = false;            // the update page never answers
     bool homeSilent = false;            // the connection-test page never answers
+    int lookupIntervalSeconds = 10;     // a key looked up again sooner is asked to wait
+    bool faults = false;                // look-ups and bindings meet a random fault each
+    int stallSeconds = 3;               // how long a stalled reply holds back
 };
 
 // The scenarios the stand-in knows by name; the first is the default.

@@ -1,6 +1,10 @@
 #include "tools/standin/service.h"
 
+#include "tools/standin/lookup.h"
+
 #include <chrono>
+#include <memory>
+#include <thread>
 
 namespace ftq::standin {
 
@@ -13,6 +17,8 @@ void Service::install(httplib::Server &server)
 {
     server.Get(homePath, [this](const auto &req, auto &res) { onHome(req, res); });
     server.Get(updatePath, [this](const auto &req, auto &res) { onUpdatePage(req, res); });
+    server.Post(lookupPath, [this](const auto &req, auto &res) { onLookup(req, res); });
+    server.Post(bindingPath, [this](const auto &req, auto &res) { onBinding(req, res); });
 }
 
 void Service::release()
@@ -47,6 +53,151 @@ void Service::onUpdatePage(const httplib::Request &, httplib::Response &response
     if (wait != 0 && !hold(wait))
         return;
     response.set_content(updatePage(m_scenario, m_base), "text/html; charset=gbk");
+}
+
+void Service::onLookup(const httplib::Request &request, httplib::Response &response)
+{
+    answerWithFault(response, lookupAnswer(formValue(request.body, "Key")));
+}
+
+void Service::onBinding(const httplib::Request &request, httplib::Response &response)
+{
+    answerWithFault(
+        response, bindingAnswer(formValue(request.body, "Key"), formValue(request.body, "Number")));
+}
+
+std::string Service::lookupAnswer(const std::string &key)
+{
+    const DemoKey *demo = findDemoKey(key);
+    if (!demo)
+        return invalidKeyReply();
+    if (demo->kind == KeyKind::wait)
+        return pleaseWaitReply();
+    if (demo->kind == KeyKind::other)
+        return otherReply();
+
+    std::scoped_lock lock(m_mutex);
+    Device device = demo->device;
+    if (demo->kind == KeyKind::unbound) {
+        const auto bound = m_boundSerials.find(key);
+        if (bound == m_boundSerials.end())
+            return unboundReply();
+        device.serial = bound->second;
+    }
+    // As the real service does, a key's next look-up waits a while after its last one.
+    const auto now = std::chrono::steady_clock::now();
+    const auto last = m_lastLookup.find(key);
+    if (last != m_lastLookup.end() &&
+        now - last->second < std::chrono::seconds(m_scenario.lookupIntervalSeconds))
+        return pleaseWaitReply();
+    m_lastLookup[key] = now;
+    return recordReply(device);
+}
+
+std::string Service::bindingAnswer(const std::string &key, const std::string &serial)
+{
+    const DemoKey *demo = findDemoKey(key);
+    if (!demo || serial.empty() || (demo->kind != KeyKind::bound && demo->kind != KeyKind::unbound))
+        return bindingRefusedReply();
+    std::scoped_lock lock(m_mutex);
+    if (demo->kind == KeyKind::bound || m_boundSerials.contains(key))
+        return alreadyBoundReply();
+    m_boundSerials[key] = serial;
+    return boundReply();
+}
+
+// Every way a reply can go wrong on the way, and the service's own replies, equally often.
+void Service::answerWithFault(httplib::Response &response, std::string answer)
+{
+    constexpr char contentType[] = "text/html";
+    if (!m_scenario.faults) {
+        response.set_content(answer, contentType);
+        return;
+    }
+    enum Fault {
+        cut,
+        stall,
+        reset,
+        garbage,
+        huge,
+        trickle,
+        record,
+        unbound,
+        wait,
+        invalid,
+        other,
+        asIs,
+        faultCount
+    };
+    int fault = 0;
+    std::string noise;
+    {
+        std::scoped_lock lock(m_mutex);
+        fault = std::uniform_int_distribution<int>(0, faultCount - 1)(m_random);
+        if (fault == garbage) {
+            noise.resize(std::uniform_int_distribution<std::size_t>(1, 4096)(m_random));
+            for (char &c : noise)
+                c = static_cast<char>(m_random());
+        }
+    }
+    const auto whole = std::make_shared<std::string>();
+    switch (fault) {
+    case cut: // the headers promise a body that never comes
+        response.set_content_provider(
+            answer.size(), contentType,
+            [](std::size_t, std::size_t, httplib::DataSink &) { return false; });
+        return;
+    case stall:
+        if (hold(m_scenario.stallSeconds))
+            response.set_content(answer, contentType);
+        return;
+    case reset: // half the body, then the connection goes
+        *whole = answer;
+        response.set_content_provider(
+            whole->size(), contentType,
+            [whole](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                if (offset > 0)
+                    return false;
+                return sink.write(whole->data(), whole->size() / 2);
+            });
+        return;
+    case garbage:
+        response.set_content(noise, contentType);
+        return;
+    case huge: // a record's marker, then more than a label should ever lay out
+        response.set_content("FirstActivateTime" + std::string(4 << 20, 'x'), contentType);
+        return;
+    case trickle:
+        *whole = recordReply(demoKeys().front().device);
+        response.set_content_provider(
+            whole->size(), contentType,
+            [whole](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                const std::size_t piece = std::min<std::size_t>(16, whole->size() - offset);
+                if (!sink.write(whole->data() + offset, piece))
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return true;
+            });
+        return;
+    case record:
+        answer = recordReply(demoKeys().front().device);
+        break;
+    case unbound:
+        answer = unboundReply();
+        break;
+    case wait:
+        answer = pleaseWaitReply();
+        break;
+    case invalid:
+        answer = invalidKeyReply();
+        break;
+    case other:
+        answer = otherReply();
+        break;
+    default:
+        break;
+    }
+    response.set_content(answer, contentType);
 }
 
 Running::Running(Scenario scenario, int port)

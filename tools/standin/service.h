@@ -4,8 +4,11 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -30,6 +33,14 @@ public:
 private:
     void onHome(const httplib::Request &request, httplib::Response &response);
     void onUpdatePage(const httplib::Request &request, httplib::Response &response);
+    void onLookup(const httplib::Request &request, httplib::Response &response);
+    void onBinding(const httplib::Request &request, httplib::Response &response);
+
+    // The service's answer to a look-up of `key`, and the binding of `key` to `serial`.
+    std::string lookupAnswer(const std::string &key);
+    std::string bindingAnswer(const std::string &key, const std::string &serial);
+    // In the fault mode: a random fault, or `answer` as it is.
+    void answerWithFault(httplib::Response &response, std::string answer);
 
     // Waits `seconds` (forever when negative); false when released first.
     bool hold(int seconds);
@@ -39,6 +50,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_isReleased = false;
+    // What look-ups and bindings have done so far, under m_mutex.
+    std::map<std::string, std::chrono::steady_clock::time_point> m_lastLookup;
+    std::map<std::string, std::string> m_boundSerials;
+    std::mt19937 m_random{20261212};
 };
 
 // A stand-in on 127.0.0.1 in a thread of its own, for as long as it lives. Tries `port` first
