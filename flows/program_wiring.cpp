@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/window_loader.h"
+#include "flows/history_wiring.h"
 #include "flows/update_window.h"
 
 namespace ftq {
@@ -9,6 +10,7 @@ namespace ftq {
 void wireFlows(WindowLoader &windows, MainWindow &mainWindow)
 {
     wireFlowsWith(windows, mainWindow, programUpdateCheck(windows));
+    wireHistory(mainWindow, programHistory());
 }
 
 void wireFlowsWith(WindowLoader &windows, MainWindow &, const UpdateCheckSettings &updateCheck)

@@ -8,7 +8,7 @@ class WindowLoader;
 struct UpdateCheckSettings;
 
 // Defines the update window in `windows` for the main window's creation handler to load, its
-// check aimed at the program's own addresses.
+// check aimed at the program's own addresses, and keeps the look-ups in the program's history.
 void wireFlows(WindowLoader &windows, MainWindow &mainWindow);
 
 // The same with the update check aimed elsewhere, as tests and benchmarks need.

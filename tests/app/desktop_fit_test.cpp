@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(window);
         const QList<QWidget *> reading = windowChecks::readingOrder(*window);
         QCOMPARE(windowChecks::namesOf(reading),
-                 QStringLiteral("编辑框1, 按钮1, 按钮4, 选择框1, 按钮3, 按钮2"));
+                 QStringLiteral("编辑框1, 按钮1, 按钮4, 选择框1, 按钮3, 按钮2, 按钮5, 透明标签1"));
         QCOMPARE(windowChecks::namesOf(windowChecks::tabOrder(*window)),
                  windowChecks::namesOf(reading));
     }
@@ -143,7 +143,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("key");
-        for (const char *button : {"按钮1", "按钮2", "按钮3", "按钮4"}) {
+        for (const char *button : {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5"}) {
             QTest::addRow("%s Return", button) << QString::fromUtf8(button) << int(Qt::Key_Return);
             QTest::addRow("%s Enter", button) << QString::fromUtf8(button) << int(Qt::Key_Enter);
         }
