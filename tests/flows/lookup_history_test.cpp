@@ -24,13 +24,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString record = QStringLiteral(
-    u"{\"SerialNumber\":\"F2LXK0ABHG7F\",\"FirstActivateTime\":\"2023-05-01 10:22:31\","
-    u"\"LastRestoreTime\":\"2024-01-15 08:00:00\",\"Model\":\"iPhone 14 深空黑\","
-    u"\"FaceTime\":\"+86 138 0013 8000\",\"Remain\":\"97\"}");
-const std::string pattern = "\"serialnumber\":\"([^\"]*)\".*\"firstactivatetime\":\"([^\"]*)\".*"
-                            "\"lastrestoretime\":\"([^\"]*)\".*\"model\":\"([^\"]*)\".*"
-                            "\"facetime\":\"([^\"]*)\".*\"remain\":\"([^\"]*)\"";
+const QString &record = sampleRecord;
+const std::string &pattern = samplePattern;
 
 QByteArray gbkBytes(const QString &text)
 {
