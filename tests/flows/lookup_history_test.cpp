@@ -7,6 +7,7 @@
 #include "flows/history/history_window.h"
 #include "flows/history_wiring.h"
 #include "flows/query_runner.h"
+#include "web/web_access.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,7 @@ class LookupHistoryTest : public QObject
 {
     Q_OBJECT
 
+    std::optional<ftq::WebAccess> m_web; // as the program holds it, for the whole run
     QTemporaryDir m_dir;
     std::unique_ptr<StandInService> m_service;
     std::unique_ptr<FlowFixture> m_flow;
@@ -62,7 +64,12 @@ class LookupHistoryTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { ftq::initAppState(); }
+    void initTestCase()
+    {
+        m_web.emplace();
+        ftq::initAppState();
+    }
+    void cleanupTestCase() { m_web.reset(); }
 
     void init()
     {
