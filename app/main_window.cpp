@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/build_constants.h"
+#include "app/copyable_label.h"
 #include "app/form_window.h"
 #include "app/key_choice.h"
 #include "app/main_window_texts.h"
@@ -10,6 +11,8 @@
 #include "app/window_loader.h"
 #include "skin/skin.h"
 #include "ui_main_window.h"
+
+#include <QShortcut>
 
 #include <string>
 
@@ -44,12 +47,17 @@ MainWindow::MainWindow(QString keyDirectory, QWidget *parent)
         makeTransparent(label);
     auto *statusText = new QLabel(statusLine(), m_ui->状态条1);
     m_ui->状态条1->addWidget(statusText, 1);
+    // Reports are paid for; users copy them into messages and notes.
+    makeCopyable(*m_ui->透明标签1, toUiText(mainWindowText::copyReport));
 
     // Users expect Enter in the key field to start the query.
     connect(m_ui->编辑框1, &QLineEdit::returnPressed, m_ui->按钮1, &QPushButton::click);
     connect(m_ui->选择框1, &QCheckBox::clicked, this, &MainWindow::onRememberKeyClicked);
     connect(m_ui->按钮4, &QPushButton::clicked, this, &MainWindow::onHelpClicked);
     connect(m_ui->按钮3, &QPushButton::clicked, this, &MainWindow::onShopClicked);
+    connect(m_ui->按钮5, &QPushButton::clicked, this, &MainWindow::historyRequested);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this), &QShortcut::activated, this,
+            &MainWindow::historyRequested);
 }
 
 MainWindow::~MainWindow()

@@ -9,9 +9,9 @@ namespace Ui {
 class MainWindow;
 }
 
-// The main window: key entry, the four buttons, the remembered-key box, the busy animation, the
-// report area with the notes under it, and the status line. Its controls carry their designer
-// names as object names (按钮1, 编辑框1, 选择框1, 透明标签1 ...).
+// The main window: key entry, the four buttons and the history button, the remembered-key box,
+// the busy animation, the report area with the notes under it, and the status line. Its controls
+// carry their designer names as object names (按钮1, 编辑框1, 选择框1, 透明标签1 ...).
 namespace ftq {
 
 class MainWindow : public QWidget
@@ -32,6 +32,10 @@ public:
 
     void saveKeyChoice();
     void restoreKeyChoice();
+
+Q_SIGNALS:
+    // The history button (按钮5) or Ctrl+H anywhere in the window.
+    void historyRequested();
 
 private:
     void onRememberKeyClicked();

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/window_loader.h"
 #include "flows/bind_window.h"
+#include "flows/history_wiring.h"
 #include "flows/query_runner.h"
 #include "flows/update_window.h"
 #include "ui_main_window.h"
@@ -14,6 +15,7 @@ namespace ftq {
 void wireFlows(WindowLoader &windows, MainWindow &mainWindow)
 {
     wireFlowsWith(windows, mainWindow, programUpdateCheck(windows));
+    wireHistory(mainWindow, programHistory());
 }
 
 void wireFlowsWith(WindowLoader &windows, MainWindow &mainWindow,

@@ -18,7 +18,7 @@ struct LookupEndpoints
 
 // Defines the update and binding windows in `windows` for the main window's creation handler to
 // load, and joins the main window's query and bind buttons to their flows, all aimed at the
-// program's own addresses.
+// program's own addresses; keeps the look-ups in the program's history.
 void wireFlows(WindowLoader &windows, MainWindow &mainWindow);
 
 // The same with the flows aimed elsewhere, as tests and benchmarks need.

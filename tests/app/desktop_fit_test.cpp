@@ -65,8 +65,8 @@ struct WindowKind
 const WindowKind windowKinds[] = {
     {"main window",
      [](const QString &keys) { return std::make_unique<ftq::MainWindow>(keys); },
-     "编辑框1, 按钮1, 按钮4, 选择框1, 按钮3, 按钮2",
-     {"按钮1", "按钮2", "按钮3", "按钮4"}},
+     "编辑框1, 按钮1, 按钮4, 选择框1, 按钮3, 按钮2, 按钮5, 透明标签1",
+     {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5"}},
     {"main window, query running",
      [](const QString &keys) {
          auto window = std::make_unique<ftq::MainWindow>(keys);

@@ -112,6 +112,7 @@ private Q_SLOTS:
         row("按钮3", "QPushButton", {296, 59, 56, 32}, "\xBB\xF1\xC8\xA1Key", true);
         row("按钮2", "QPushButton", {352, 59, 56, 32}, "key\xB0\xF3\xB6\xA8", true);
         row("选择框1", "QCheckBox", {224, 72, 64, 24}, "\xBC\xC7\xD7\xA1Key", true);
+        row("按钮5", "QPushButton", {352, 91, 56, 32}, "\xB2\xE9\xD1\xAF\xBC\xC7\xC2\xBC", true);
         row("透明标签2", "QLabel", {72, 136, 360, 176}, notes, true);
         row("透明标签1", "QLabel", {64, 136, 320, 200}, "", true);
         row("图片框1", "ftq::BusyPicture", {144, 184, 136, 8}, "", false);
@@ -142,6 +143,17 @@ private Q_SLOTS:
         QCOMPARE(control->isVisible(), visible);
         if (name.startsWith(QStringLiteral("透明标签")))
             QVERIFY(!control->autoFillBackground());
+    }
+
+    // The history button came later than the rest: it must leave every other control uncovered.
+    void historyButton_coversNoOtherControl()
+    {
+        const auto window = makeWindow();
+        const QRect button = window->form().按钮5->geometry();
+        for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (control != window->form().按钮5)
+                QVERIFY2(!control->geometry().intersects(button),
+                         qPrintable(control->objectName()));
     }
 
     void window_captionPlaceAndSize()

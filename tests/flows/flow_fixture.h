@@ -83,6 +83,16 @@ private:
     LocalServer m_server; // last: stops before the rest goes
 };
 
+// An activation record as the look-up service writes it, and a pattern that reads its six values.
+inline const QString sampleRecord = QStringLiteral(
+    u"{\"SerialNumber\":\"F2LXK0ABHG7F\",\"FirstActivateTime\":\"2023-05-01 10:22:31\","
+    u"\"LastRestoreTime\":\"2024-01-15 08:00:00\",\"Model\":\"iPhone 14 深空黑\","
+    u"\"FaceTime\":\"+86 138 0013 8000\",\"Remain\":\"97\"}");
+inline const std::string samplePattern =
+    "\"serialnumber\":\"([^\"]*)\".*\"firstactivatetime\":\"([^\"]*)\".*"
+    "\"lastrestoretime\":\"([^\"]*)\".*\"model\":\"([^\"]*)\".*"
+    "\"facetime\":\"([^\"]*)\".*\"remain\":\"([^\"]*)\"";
+
 // A reply as the query endpoint sends it: every character beyond ASCII as a \u escape.
 inline std::string unicodeEscaped(const QString &text)
 {

@@ -25,13 +25,8 @@ using Reply = StandInService::Reply;
 
 namespace {
 
-const QString record = QStringLiteral(
-    u"{\"SerialNumber\":\"F2LXK0ABHG7F\",\"FirstActivateTime\":\"2023-05-01 10:22:31\","
-    u"\"LastRestoreTime\":\"2024-01-15 08:00:00\",\"Model\":\"iPhone 14 深空黑\","
-    u"\"FaceTime\":\"+86 138 0013 8000\",\"Remain\":\"97\"}");
-const std::string pattern = "\"serialnumber\":\"([^\"]*)\".*\"firstactivatetime\":\"([^\"]*)\".*"
-                            "\"lastrestoretime\":\"([^\"]*)\".*\"model\":\"([^\"]*)\".*"
-                            "\"facetime\":\"([^\"]*)\".*\"remain\":\"([^\"]*)\"";
+const QString &record = sampleRecord;
+const std::string &pattern = samplePattern;
 const QString report = QStringLiteral(
     u"           设备型号：  iPhone 14 深空黑\r\n\r\n       序列号或IMEI：  F2LXK0ABHG7F\r\n\r\n"
     u"       首次激活日期：  2023-05-01 10:22:31\r\n\r\n   最后刷机激活日期：  2024-01-15 08:00:00"
