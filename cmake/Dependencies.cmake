@@ -1,10 +1,12 @@
 find_package(PkgConfig REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CURL REQUIRED)
+# The history talks to SQLite directly: links are refused, and writes have a thread of their own.
+find_package(SQLite3 REQUIRED)
 # Local HTTP servers: the stand-in of the remote side and the web tests.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
-set(ftq_qt_components Core Sql)
+set(ftq_qt_components Core)
 if(FTQ_BUILD_GUI)
   list(APPEND ftq_qt_components Gui Widgets)
   if(FTQ_BUILD_TESTS)

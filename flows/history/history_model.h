@@ -3,11 +3,12 @@
 #include "flows/history/lookup_entry.h"
 
 #include <QAbstractTableModel>
-#include <QSortFilterProxyModel>
 
 #include <vector>
 
-// The list of the history window: entries newest first, and the filter over them.
+// The list of the history window: entries newest first, and the filter over them. Each entry
+// is held once, as lists show it; the filter keeps positions, so that filtering, clearing the
+// filter and a new entry each take one pass at most.
 namespace ftq {
 
 class HistoryModel : public QAbstractTableModel
@@ -19,9 +20,21 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setEntries(std::vector<LookupEntry> entries);
-    const LookupEntry &entryAt(int row) const { return m_entries[static_cast<std::size_t>(row)]; }
-    const std::vector<LookupEntry> &entries() const { return m_entries; }
+    // Every entry, newest first; the filter stays.
+    void setEntries(std::vector<ListedEntry> newestFirst);
+    // One more entry, in its place by time: one row, and only when the filter keeps it.
+    void addEntry(ListedEntry entry);
+    void removeEntries(const std::vector<qint64> &ids);
+
+    // Keeps the entries whose model, serial or IMEI, FaceTime number or key hold `text`.
+    void setFilterText(const QString &text);
+    bool isFiltered() const { return m_filtered; }
+
+    // Entries in all, shown or not.
+    int entryCount() const { return static_cast<int>(m_entries.size()); }
+    const ListedEntry &entryAt(int row) const { return m_entries[indexOf(row)]; }
+    // The row showing `entry`, or -1 when it is not shown.
+    int rowOf(const ListedEntry &entry) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -29,24 +42,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<LookupEntry> m_entries;
-};
+    std::size_t indexOf(int row) const;
+    void refilter(bool narrowing);
 
-// Keeps the rows whose model, serial or IMEI, FaceTime number or key hold the filter text.
-class HistoryFilter : public QSortFilterProxyModel
-{
-    Q_OBJECT
-
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-    void setFilterText(const QString &text);
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-
-private:
-    QString m_text;
+    std::vector<ListedEntry> m_entries; // oldest first: a new entry goes at the end
+    std::vector<int> m_shown;           // positions in m_entries, ascending, while filtered
+    bool m_filtered = false;
+    QString m_filter; // trimmed
 };
 
 } // namespace ftq

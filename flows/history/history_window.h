@@ -14,12 +14,14 @@ class HistoryWindow;
 // The look-up history: kept reports newest first, a filter, the report of the selected entry,
 // copying, CSV export, deleting and clearing. Its controls carry designer names (编辑框1 the
 // filter, 超级列表框1 the list, 编辑框2 the report, 按钮1 to 按钮5 copy, export selected, export
-// all, delete, clear; 标签2 the count).
+// all, delete, clear; 标签2 the count; 标签3 and 按钮6 what is wrong with the file and the way
+// out of it). It follows the store entry by entry: a new one is one more row, and the selection,
+// the report shown and the scroll position stay.
 namespace ftq {
 
-class HistoryFilter;
 class HistoryModel;
 class HistoryStore;
+struct ListedEntry;
 struct LookupEntry;
 
 class HistoryWindow : public QWidget
@@ -37,8 +39,16 @@ public:
 
 private:
     void reload();
+    void onAdded(const ListedEntry &entry);
+    void onRemoved(const std::vector<qint64> &ids);
+    void filter(const QString &text);
+    void select(const std::vector<ListedEntry> &entries, const ListedEntry *current);
+    std::vector<ListedEntry> selectedListed() const;
     void showSelected();
     void showCount();
+    void showButtons();
+    void showState();
+    void setAside();
     std::vector<qint64> selectedIds() const; // in list order
     std::vector<LookupEntry> selectedEntries() const;
     void copyReports();
@@ -49,7 +59,6 @@ private:
     std::unique_ptr<Ui::HistoryWindow> m_ui;
     HistoryStore &m_store;
     HistoryModel *m_model;
-    HistoryFilter *m_filter;
 };
 
 // Asks where to write an export; returns the chosen path, empty when the user cancels.
@@ -57,7 +66,8 @@ private:
 using ExportPathAsker = std::function<QString(QWidget *parent, const QString &suggestedPath)>;
 void setExportPathAsker(ExportPathAsker asker);
 
-// Opens the history window on `store` without a parent, or brings the open one forward.
+// Opens the history window on `store` without a parent, or brings the open one forward; either
+// way it comes up in front and active.
 QWidget *openHistoryWindow(HistoryStore &store);
 
 // The history window's identity in programWindows().

@@ -4,9 +4,18 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTimeZone>
 
+#include <sqlite3.h>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 // Entries and CSV reading shared by the history's tests and the writer process.
@@ -22,6 +31,58 @@ inline void ensureApplication()
     static QCoreApplication *const application =
         QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)application;
+}
+
+// Root passes every permission check. Without these capabilities the calling thread, and every
+// thread it starts afterwards, meets read-only files and folders as users do.
+inline void obeyFilePermissions()
+{
+    if (geteuid() != 0)
+        return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    syscall(SYS_capset, &header, data);
+}
+
+// Runs statements on the file through a connection of its own, as another program would; the
+// text of the last one's first value, empty when it returns none; "error: ..." on a failure.
+inline std::string onFile(const QString &path, std::initializer_list<const char *> statements)
+{
+    sqlite3 *db = nullptr;
+    std::string value;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        value = std::string("error: ") + sqlite3_errmsg(db);
+    } else {
+        for (const char *statement : statements) {
+            sqlite3_stmt *query = nullptr;
+            value.clear();
+            if (sqlite3_prepare_v2(db, statement, -1, &query, nullptr) != SQLITE_OK) {
+                value = std::string("error: ") + sqlite3_errmsg(db);
+                break;
+            }
+            int rc = sqlite3_step(query);
+            if (rc == SQLITE_ROW && sqlite3_column_text(query, 0))
+                value = reinterpret_cast<const char *>(sqlite3_column_text(query, 0));
+            while (rc == SQLITE_ROW)
+                rc = sqlite3_step(query);
+            sqlite3_finalize(query);
+            if (rc != SQLITE_DONE) {
+                value = std::string("error: ") + sqlite3_errmsg(db);
+                break;
+            }
+        }
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Entry `n` of a series: Chinese and ASCII values, a reply of `replySize` bytes that are not all

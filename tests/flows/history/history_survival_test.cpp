@@ -7,10 +7,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QVariant>
 
 #include <chrono>
 #include <set>
@@ -23,8 +20,9 @@ struct WriterRun
 {
     std::set<int> done;
     std::set<int> failed;
-    int begun = -1;        // the last add started
-    bool cutShort = false; // killed with a write under way: its journal is left behind
+    std::set<int> fullDisk; // failed, and said the disk was full
+    int begun = -1;         // the last add started
+    bool cutShort = false;  // killed with a write under way
 };
 
 // Runs the writer until `stopAfter` adds have begun (then kills it `killDelay` later) or until it
@@ -43,7 +41,7 @@ WriterRun runWriter(const QStringList &arguments, int stopAfter,
             continue;
         while (writer.canReadLine()) {
             const QList<QByteArray> words = writer.readLine().trimmed().split(' ');
-            if (words.size() != 2)
+            if (words.size() < 2)
                 continue;
             const int n = words[1].toInt();
             if (words[0] == "begin") {
@@ -53,15 +51,17 @@ WriterRun runWriter(const QStringList &arguments, int stopAfter,
                     writer.kill();
                     writer.waitForFinished();
                     killed = true;
-                    run.cutShort = QFileInfo::exists(arguments[1] + QStringLiteral("-journal"));
                 }
             } else if (words[0] == "done") {
                 run.done.insert(n);
             } else if (words[0] == "failed") {
                 run.failed.insert(n);
+                if (words.value(2) == "full")
+                    run.fullDisk.insert(n);
             }
         }
     }
+    run.cutShort = killed && run.begun >= 0 && !run.done.count(run.begun);
     if (!killed) {
         EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(writer.exitCode(), 0);
@@ -71,18 +71,7 @@ WriterRun runWriter(const QStringList &arguments, int stopAfter,
 
 std::string integrityCheck(const QString &path)
 {
-    std::string verdict;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery query(db);
-        if (query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next())
-            verdict = query.value(0).toString().toStdString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return verdict;
+    return testing::onFile(path, {"PRAGMA integrity_check"});
 }
 
 int seriesNumber(const LookupEntry &entry)
@@ -134,7 +123,8 @@ protected:
 
 TEST_F(HistorySurvival, killedInTheMiddleOfWrites_keepsEveryFinishedEntry)
 {
-    // Large entries, so that a kill soon after an add begins finds it under way.
+    // Large entries, so that a kill soon after an add begins finds it under way (the reply is
+    // kept whole when written straight to the store).
     const QString size = QString::number(4 << 20);
     std::set<int> kept;
     int next = 0;
@@ -166,6 +156,7 @@ TEST_F(HistorySurvival, fullDisk_failsTheWriteAndKeepsEveryEarlierEntry)
     const WriterRun run = runWriter(
         {QStringLiteral("fill"), path, QStringLiteral("100"), size, QString::number(5 << 16)}, 0);
     ASSERT_EQ(run.failed.size(), 1u) << "the full disk went unnoticed";
+    EXPECT_EQ(run.fullDisk, run.failed) << "not told as a full disk";
     EXPECT_FALSE(run.done.empty());
     EXPECT_FALSE(run.done.count(*run.failed.begin()));
 

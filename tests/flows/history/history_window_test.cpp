@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +90,8 @@ private:
     std::vector<LookupEntry> m_entries; // newest first
 
 private Q_SLOTS:
+    void initTestCase() { testing::obeyFilePermissions(); }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -110,7 +114,7 @@ private Q_SLOTS:
         QApplication::clipboard()->clear();
     }
 
-    void lists_newestFirstWithKeysMasked()
+    void lists_newestFirstWithKeysMaskedAndTheNewestSelected()
     {
         HistoryWindow window(*m_store);
         QCOMPARE(serialsShown(window),
@@ -123,16 +127,83 @@ private Q_SLOTS:
         QCOMPARE(cell(window, 0, 3), newest.faceTimeNumber);
         QCOMPARE(cell(window, 0, 4), QStringLiteral("KEY********FGH"));
         QCOMPARE(window.form().标签2->text(), QStringLiteral("共 3 条记录"));
-        QVERIFY(!window.form().按钮1->isEnabled()); // nothing selected yet
+        QVERIFY(window.form().标签3->isHidden());
+        QVERIFY(window.form().按钮6->isHidden());
+        // The newest entry is ready to be read and copied.
+        QCOMPARE(window.form().超级列表框1->selectionModel()->selectedRows(),
+                 QModelIndexList{window.form().超级列表框1->model()->index(0, 0)});
+        QVERIFY(window.form().编辑框2->toPlainText().contains(newest.serial));
+        QVERIFY(window.form().按钮1->isEnabled());
     }
 
-    void lookupRecordedWhileOpen_showsAtTheTop()
+    // A look-up kept while the window is open is one more row at the top: the list is not
+    // read again, and the selection, the report shown and what is in view stay.
+    void lookupKeptWhileOpen_isOneMoreRowAndNothingElseMoves_data()
     {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no filter") << QString() << true;
+        QTest::newRow("a filter that keeps it") << QStringLiteral("iphone") << true;
+        QTest::newRow("a filter that does not") << QStringLiteral("0002") << false;
+    }
+
+    void lookupKeptWhileOpen_isOneMoreRowAndNothingElseMoves()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, shown);
+        for (int n = 4; n <= 60; ++n)
+            m_store->add(testing::seriesEntry(n));
         HistoryWindow window(*m_store);
+        window.resize(960, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.form().编辑框1->setText(filter);
+        QTableView *list = window.form().超级列表框1;
+        QAbstractItemModel *model = list->model();
+        const int lastRow = model->rowCount() - 1;
+        list->selectRow(lastRow);
+        list->scrollTo(model->index(lastRow, 0));
+        const QString report = window.form().编辑框2->toPlainText();
+        const QString selectedSerial = cell(window, lastRow, 2);
+        const QString topSerial = cell(window, list->rowAt(0), 2);
+        QVERIFY(list->verticalScrollBar()->value() > 0 || !shown);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+
         recordLookup(*m_store, "NEWKEY0123456789", {"iPhone 15", "SN-NEW", "", "", "+1 555", "9"},
                      "FirstActivateTime", true);
-        QCOMPARE(serialsShown(window).front(), QStringLiteral("SN-NEW"));
-        QCOMPARE(window.form().标签2->text(), QStringLiteral("共 4 条记录"));
+
+        QCOMPARE(inserted.size(), shown ? 1 : 0);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(model->rowCount(), lastRow + 1 + (shown ? 1 : 0));
+        if (shown)
+            QCOMPARE(cell(window, 0, 2), QStringLiteral("SN-NEW"));
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(cell(window, selected.front().row(), 2), selectedSerial);
+        QCOMPARE(window.form().编辑框2->toPlainText(), report);
+        QCOMPARE(cell(window, list->rowAt(0), 2), topSerial);
+        QCOMPARE(window.form().标签2->text(),
+                 filter.isEmpty()
+                     ? QStringLiteral("共 61 条记录")
+                     : QStringLiteral("筛选出 %1 条，共 61 条").arg(model->rowCount()));
+    }
+
+    // Filtering and clearing the filter keep the selected entries that stay in the list.
+    void filter_keepsTheSelectionItStillShows()
+    {
+        HistoryWindow window(*m_store);
+        selectRows(window, {1, 2}); // entries 2 and 1
+        window.form().编辑框1->setText(QStringLiteral("0002"));
+        QCOMPARE(serialsShown(window), QStringList{QStringLiteral("F2LXK0002HG7F")});
+        QCOMPARE(window.form().超级列表框1->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(window.form().编辑框2->toPlainText().contains(QStringLiteral("F2LXK0002HG7F")));
+        window.form().编辑框1->clear();
+        QCOMPARE(serialsShown(window).size(), 3);
+        const QModelIndexList selected =
+            window.form().超级列表框1->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.front().row(), 1);
     }
 
     void filter_data()
@@ -302,18 +373,67 @@ private Q_SLOTS:
         QVERIFY(!window.form().按钮5->isEnabled());
     }
 
-    void historyThatCannotOpen_saysSoAndOffersNothing()
+    // A file that is no history says why, offers nothing but the way out, and that way out moves
+    // it aside as it is and starts a fresh history.
+    void historyThatCannotOpen_saysWhyAndSetsTheFileAside()
     {
-        const QString path = m_dir->filePath(QStringLiteral("not-a-history"));
+        const QString path = m_dir->filePath(QStringLiteral("broken/history.sqlite3"));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QByteArray bytes = QByteArray("key=1234\r\n").repeated(400);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
+        file.write(bytes);
         file.close();
         HistoryStore broken(path);
         HistoryWindow window(broken);
-        QCOMPARE(window.form().标签2->text(), QStringLiteral("查询记录无法打开！"));
+        window.show();
+        QCOMPARE(window.form().标签3->text(),
+                 QStringLiteral("查询记录无法打开：记录文件已损坏 新的查询不会被保存 "
+                                "报告请在主窗口中复制保存！"));
+        QVERIFY(window.form().标签3->isVisible());
         for (QPushButton *button : window.findChildren<QPushButton *>())
-            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+            QVERIFY2(button->isEnabled() == (button == window.form().按钮6),
+                     qPrintable(button->objectName()));
+        QVERIFY(window.form().按钮6->isVisible());
+        QCOMPARE(window.form().按钮6->text(), QStringLiteral("另存旧记录并新建"));
+
+        Answerer notices(1);
+        window.form().按钮6->click();
+        const QStringList aside =
+            QDir(QFileInfo(path).absolutePath())
+                .entryList({QStringLiteral("history.old-*.sqlite3")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(QFileInfo(path).absolutePath() + u'/' + aside.front()), bytes);
+        QCOMPARE(notices.asked.size(), std::size_t(1));
+        QCOMPARE(toUiText(notices.asked[0].message),
+                 QStringLiteral("旧的查询记录已改名为 ") + aside.front() +
+                     QStringLiteral(" 留在原文件夹中 已新建查询记录！"));
+        QVERIFY(window.form().标签3->isHidden());
+        QVERIFY(window.form().按钮6->isHidden());
+        QCOMPARE(window.form().标签2->text(), QStringLiteral("共 0 条记录"));
+        recordLookup(broken, "K", {"iPhone 15", "SN-FRESH", "", "", "", ""}, "", true);
+        QCOMPARE(serialsShown(window), QStringList{QStringLiteral("SN-FRESH")});
+    }
+
+    // A history that can only be read lists its entries and says why nothing new is kept.
+    void readOnlyHistory_listsItsEntriesAndSaysWhy()
+    {
+        const QString path = m_store->path();
+        m_store.reset();
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        HistoryStore store(path);
+        HistoryWindow window(store);
+        QCOMPARE(serialsShown(window).size(), 3);
+        QCOMPARE(window.form().标签2->text(), QStringLiteral("共 3 条记录"));
+        QCOMPARE(window.form().标签3->text(),
+                 QStringLiteral("查询记录只能查看：没有写入权限 新的查询不会被保存 "
+                                "报告请在主窗口中复制保存！"));
+        QVERIFY(window.form().按钮6->isHidden());
+        QVERIFY(window.form().按钮1->isEnabled());
+        QVERIFY(window.form().按钮3->isEnabled());
+        QVERIFY(!window.form().按钮4->isEnabled());
+        QVERIFY(!window.form().按钮5->isEnabled());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void openHistoryWindow_bringsTheOpenOneForward()

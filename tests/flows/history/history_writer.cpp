@@ -1,8 +1,9 @@
 // history_writer loop PATH FIRST SIZE: adds entries FIRST, FIRST+1, ... with replies of SIZE
 // bytes, for ever.
 // history_writer fill PATH FIRST SIZE LIMIT: the same with files capped at LIMIT bytes more than
-// the history has now, until a write fails.
-// Prints "begin N" before and "done N" after each add, and "failed N" when one fails.
+// the history's files have now, until a write fails.
+// Prints "begin N" before and "done N" after each add, and "failed N" when one fails, followed
+// by "full" when the store took it for a full disk.
 #include "flows/history/history_store.h"
 #include "tests/flows/history/history_fixture.h"
 
@@ -22,14 +23,17 @@ int main(int argc, char **argv)
     const bool fill = std::strcmp(argv[1], "fill") == 0;
     QCoreApplication app(argc, argv);
     ftq::HistoryStore store(QString::fromLocal8Bit(argv[2]));
-    if (!store.isOpen())
+    if (!store.isWritable())
         return 3;
     if (fill) {
         if (argc < 6)
             return 2;
         // A write past the cap fails with EFBIG instead of killing the process.
         std::signal(SIGXFSZ, SIG_IGN);
-        const auto cap = static_cast<rlim_t>(QFileInfo(store.path()).size() + std::atoll(argv[5]));
+        // Past the larger of the file and its journal, which a killed writer may have left long.
+        const qint64 now = std::max(QFileInfo(store.path()).size(),
+                                    QFileInfo(store.path() + QStringLiteral("-wal")).size());
+        const auto cap = static_cast<rlim_t>(now + std::atoll(argv[5]));
         const rlimit limit{cap, cap};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 4;
@@ -39,8 +43,12 @@ int main(int argc, char **argv)
         const ftq::LookupEntry entry = ftq::testing::seriesEntry(n, replySize);
         std::printf("begin %d\n", n);
         std::fflush(stdout);
-        if (store.add(entry) == 0) {
-            std::printf("failed %d\n", n);
+        const std::shared_ptr<ftq::HistoryWrite> write = store.addLater(entry);
+        while (!write->isFinished())
+            ftq::waitForWorker(write->finished(), std::chrono::hours(1));
+        if (!write->succeeded()) {
+            const bool full = write->problem() == ftq::HistoryProblem::diskFull;
+            std::printf("failed %d%s\n", n, full ? " full" : "");
             std::fflush(stdout);
             return 0;
         }
