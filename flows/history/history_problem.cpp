@@ -85,4 +85,9 @@ std::string problemText(HistoryProblem problem)
     return {};
 }
 
+std::string keepFailedNotice(HistoryProblem problem)
+{
+    return historyText::keepFailed + problemText(problem) + historyText::keepFailedAdvice;
+}
+
 } // namespace ftq

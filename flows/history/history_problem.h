@@ -25,4 +25,8 @@ HistoryProblem historyProblemOfErrno(int systemError);
 // The reason as the user reads it, in code page 936.
 std::string problemText(HistoryProblem problem);
 
+// What the user is told of a look-up whose entry could not be kept: why, and that the report
+// stays on screen to be copied.
+std::string keepFailedNotice(HistoryProblem problem);
+
 } // namespace ftq

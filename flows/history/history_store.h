@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -96,10 +95,10 @@ private:
     HistoryFile m_file;
     std::unique_ptr<HistoryWriter> m_writer;
     // Finished writes are told on this object's thread: the writer wakes its event dispatcher,
-    // and the first turn of the loop after that delivers them.
+    // and the next turn of the loop delivers them.
     std::mutex m_dispatcherMutex;
     QAbstractEventDispatcher *m_dispatcher = nullptr;
-    QTimer m_delivery;
+    bool m_delivering = false;
     // On the reader, made once: an entry without and with its reply.
     std::unique_ptr<sqlite::Statement> m_entryStatements[2];
 };

@@ -115,7 +115,8 @@ void HistoryWindow::reload()
     m_model->setEntries(m_store.listedEntries());
     // The newest entry, ready to be read.
     if (m_model->rowCount() > 0)
-        m_ui->超级列表框1->selectRow(0);
+        m_ui->超级列表框1->selectionModel()->setCurrentIndex(
+            m_model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_ui->超级列表框1->scrollToTop();
     showSelected();
     showState();

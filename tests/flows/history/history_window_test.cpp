@@ -161,7 +161,9 @@ private Q_SLOTS:
         QTableView *list = window.form().超级列表框1;
         QAbstractItemModel *model = list->model();
         const int lastRow = model->rowCount() - 1;
-        list->selectRow(lastRow);
+        list->selectionModel()->setCurrentIndex(model->index(lastRow, 0),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
         list->scrollTo(model->index(lastRow, 0));
         const QString report = window.form().编辑框2->toPlainText();
         const QString selectedSerial = cell(window, lastRow, 2);
