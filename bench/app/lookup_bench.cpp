@@ -1,14 +1,22 @@
 // A look-up's round trip, from the click on 查询 to the report painted, against the stand-in on
 // the loopback, beside a bare libcurl post of the same body to the same endpoint for the same
 // reply, and beside the program's request routine alone (the same post from a worker thread while
-// the GUI thread waits in its event loop). Run with repetitions and random interleaving so that
+// the GUI thread waits in its event loop). The program is as users have it: every look-up kept in
+// a history on the disk, and "查询成功！" really shown (and closed as soon as it has painted)
+// before the next click; the click's time is to the report painted, the counters say when the
+// notice showed and when the look-up ended. Run with repetitions and random interleaving so that
 // the sides alternate.
+#include "bench/app/notice_closer.h"
+
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
 #include "app/window_loader.h"
+#include "flows/history/history_store.h"
+#include "flows/history_wiring.h"
 #include "flows/program_wiring.h"
+#include "flows/query_runner.h"
 #include "flows/service_endpoint.h"
 #include "flows/update_window.h"
 #include "text/codepage.h"
@@ -18,14 +26,18 @@
 #include "web/web_access.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -36,20 +48,27 @@ const std::string body = std::string("Key=") + key;
 ftq::standin::Running *standin = nullptr;
 ftq::MainWindow *mainWindow = nullptr;
 
+using Clock = std::chrono::steady_clock;
+
 // Notes the first paint of the report after each look-up.
 class PaintWatch : public QObject
 {
 public:
-    bool painted = false;
+    std::optional<Clock::time_point> painted;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            painted = true;
+        if (event->type() == QEvent::Paint && !painted)
+            painted = Clock::now();
         return false;
     }
 };
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 std::size_t collect(char *data, std::size_t size, std::size_t count, void *reply)
 {
@@ -89,14 +108,27 @@ void clickToReportPainted(benchmark::State &state)
     form.编辑框1->setText(QString::fromLatin1(key));
     PaintWatch watch;
     form.透明标签1->installEventFilter(&watch);
+    NoticeCloser notices;
+    double noticeShown = 0;
+    double lookupDone = 0;
     for (auto _ : state) {
-        watch.painted = false;
+        watch.painted.reset();
+        notices.shown.reset();
+        const Clock::time_point click = Clock::now();
+        // Returns once the look-up is over: the entry kept, the notice shown and closed.
         form.按钮1->click();
-        while (!watch.painted)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (!form.透明标签1->isVisible())
-            state.SkipWithError("the look-up showed no report");
+        const Clock::time_point done = Clock::now();
+        if (!watch.painted || !notices.shown || !form.透明标签1->isVisible()) {
+            state.SkipWithError("the look-up painted no report or showed no notice");
+            break;
+        }
+        state.SetIterationTime(millisecondsBetween(click, *watch.painted) / 1000);
+        noticeShown += millisecondsBetween(click, *notices.shown);
+        lookupDone += millisecondsBetween(click, done);
     }
+    const auto perLookup = benchmark::Counter::kAvgIterations;
+    state.counters["notice_ms"] = benchmark::Counter(noticeShown, perLookup);
+    state.counters["done_ms"] = benchmark::Counter(lookupDone, perLookup);
 }
 
 } // namespace
@@ -114,12 +146,14 @@ int main(int argc, char **argv)
     ftq::standin::Running running(scenario);
     standin = &running;
 
-    // The program's wiring without the update check; every notice answered at once.
+    // The program's wiring without the update check, keeping its history on the disk as users'
+    // does (in the working folder; not a memory file system).
     const QTemporaryDir keys;
+    const QTemporaryDir data(QDir::currentPath() + QStringLiteral("/lookup-bench-XXXXXX"));
+    ftq::HistoryStore history(data.filePath(QStringLiteral("history.sqlite3")));
     ftq::initAppState();
     ftq::setResultPattern(ftq::fromUtf16(
         ftq::toUtf16(ftq::standin::reportPattern, ftq::codepage::utf8), ftq::codepage::gbk));
-    ftq::setNoticeAnswerer([](const ftq::NoticeRequest &) { return 1; });
     ftq::setAddressOpener([](const std::string &) {});
     ftq::WindowLoader &windows = ftq::programWindows();
     const ftq::LookupEndpoints lookup{{running.url(ftq::standin::lookupPath), std::nullopt},
@@ -127,8 +161,9 @@ int main(int argc, char **argv)
     windows.define(
         ftq::mainWindowId, [&keys] { return new ftq::MainWindow(keys.path()); },
         [&](QWidget *window) {
-            ftq::wireFlowsWith(windows, static_cast<ftq::MainWindow &>(*window),
-                               ftq::UpdateCheckSettings{}, lookup);
+            auto &main = static_cast<ftq::MainWindow &>(*window);
+            ftq::wireFlowsWith(windows, main, ftq::UpdateCheckSettings{}, lookup);
+            ftq::wireHistory(main, history);
         });
     mainWindow =
         static_cast<ftq::MainWindow *>(windows.load(ftq::mainWindowId, ftq::LoadMode::FirstWindow));
@@ -141,10 +176,11 @@ int main(int argc, char **argv)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("lookup/click_to_report_painted", clickToReportPainted)
-        ->UseRealTime()
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     windows.destroyAll();
+    ftq::setLookupRecorder({});
     return 0;
 }
