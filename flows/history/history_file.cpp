@@ -94,8 +94,9 @@ HistoryFile refuseErrno(HistoryFile &file, int error, const QString &refused, co
 
 HistoryFile refuseSqlite(HistoryFile &file, sqlite::Failure failure, const QString &refused)
 {
-    return refuse(file, historyProblem(failure.code, failure.systemError), refused,
-                  QString::fromStdString(failure.message));
+    const HistoryProblem problem = historyProblem(failure.code, failure.systemError);
+    return refuse(file, problem == HistoryProblem::none ? HistoryProblem::diskError : problem,
+                  refused, QString::fromStdString(failure.message));
 }
 
 // The file's own folder: made for the owner alone when missing, refused when it is a link.

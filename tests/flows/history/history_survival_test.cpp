@@ -5,13 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace ftq {
 namespace {
@@ -26,45 +34,62 @@ struct WriterRun
 };
 
 // Runs the writer until `stopAfter` adds have begun (then kills it `killDelay` later) or until it
-// ends by itself. Lines written before the kill count, even those read after it.
+// ends by itself. Lines written before the kill count, even those read after it. Started with
+// posix_spawn: QProcess starts its children in a way that leaves ThreadSanitizer, in this
+// process, blind to the locks of threads started afterwards.
 WriterRun runWriter(const QStringList &arguments, int stopAfter,
                     std::chrono::milliseconds killDelay = {})
 {
     WriterRun run;
-    QProcess writer;
-    writer.start(QStringLiteral(HISTORY_WRITER), arguments);
-    EXPECT_TRUE(writer.waitForStarted());
+    std::vector<QByteArray> words{QByteArrayLiteral(HISTORY_WRITER)};
+    for (const QString &argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int out[2];
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t writer = 0;
+    const int spawned = posix_spawn(&writer, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    EXPECT_EQ(spawned, 0);
+    FILE *lines = fdopen(out[0], "r");
     int begun = 0;
     bool killed = false;
-    while (writer.state() != QProcess::NotRunning || writer.canReadLine()) {
-        if (!writer.canReadLine() && !writer.waitForReadyRead(30000))
+    char line[256];
+    while (spawned == 0 && std::fgets(line, sizeof line, lines)) {
+        const QList<QByteArray> parts = QByteArray(line).trimmed().split(' ');
+        if (parts.size() < 2)
             continue;
-        while (writer.canReadLine()) {
-            const QList<QByteArray> words = writer.readLine().trimmed().split(' ');
-            if (words.size() < 2)
-                continue;
-            const int n = words[1].toInt();
-            if (words[0] == "begin") {
-                run.begun = n;
-                if (++begun == stopAfter && !killed) {
-                    std::this_thread::sleep_for(killDelay);
-                    writer.kill();
-                    writer.waitForFinished();
-                    killed = true;
-                }
-            } else if (words[0] == "done") {
-                run.done.insert(n);
-            } else if (words[0] == "failed") {
-                run.failed.insert(n);
-                if (words.value(2) == "full")
-                    run.fullDisk.insert(n);
+        const int n = parts[1].toInt();
+        if (parts[0] == "begin") {
+            run.begun = n;
+            if (++begun == stopAfter && !killed) {
+                std::this_thread::sleep_for(killDelay);
+                ::kill(writer, SIGKILL);
+                killed = true;
             }
+        } else if (parts[0] == "done") {
+            run.done.insert(n);
+        } else if (parts[0] == "failed") {
+            run.failed.insert(n);
+            if (parts.value(2) == "full")
+                run.fullDisk.insert(n);
         }
     }
+    std::fclose(lines);
+    int status = 0;
+    if (spawned == 0)
+        ::waitpid(writer, &status, 0);
     run.cutShort = killed && run.begun >= 0 && !run.done.count(run.begun);
     if (!killed) {
-        EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(writer.exitCode(), 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     return run;
 }
