@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/accessibility.h"
 #include "app/build_constants.h"
 #include "app/copyable_label.h"
 #include "app/form_window.h"
@@ -38,12 +39,14 @@ MainWindow::MainWindow(QString keyDirectory, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>()),
       m_keyDirectory(std::move(keyDirectory))
 {
+    installAccessibility();
     m_ui->setupUi(this);
     setWindowTitle(windowTitle() + toUiText(supportContact));
     move(50, 50);
     setFixedSize(designedClientSize);
 
-    for (QLabel *label : {m_ui->透明标签1, m_ui->透明标签2, m_ui->透明标签3})
+    for (QLabel *label :
+         std::initializer_list<QLabel *>{m_ui->透明标签1, m_ui->透明标签2, m_ui->透明标签3})
         makeTransparent(label);
     auto *statusText = new QLabel(statusLine(), m_ui->状态条1);
     m_ui->状态条1->addWidget(statusText, 1);
@@ -83,6 +86,20 @@ void MainWindow::restoreKeyChoice()
     m_ui->选择框1->setChecked(choice.remember);
     if (choice.remember)
         m_ui->编辑框1->setText(toUiText(choice.key));
+}
+
+void MainWindow::setBusy(bool busy)
+{
+    const bool before = isBusy();
+    m_ui->图片框1->setVisible(busy);
+    m_ui->透明标签3->setVisible(busy);
+    if (busy != before)
+        announceBusy(*this);
+}
+
+bool MainWindow::isBusy() const
+{
+    return m_ui->图片框1->isVisibleTo(this);
 }
 
 void MainWindow::onRememberKeyClicked()

@@ -1,5 +1,6 @@
 #include "flows/update_window.h"
 
+#include "app/accessibility.h"
 #include "app/app_state.h"
 #include "app/build_constants.h"
 #include "app/main_window.h"
@@ -114,6 +115,7 @@ UpdateWindow::UpdateWindow(UpdateCheckSettings settings, QWidget *parent)
       m_clock(new QTimer(this)), m_settings(std::move(settings)),
       m_link(std::make_shared<WindowLink>(this))
 {
+    installAccessibility();
     m_ui->setupUi(this);
     move(50, 50);
     setFixedSize(designedClientSize);

@@ -20,6 +20,7 @@
 #include "ui_update_window.h"
 #include "web/web_access.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -408,6 +409,25 @@ private Q_SLOTS:
         QTRY_COMPARE(ftq::resultPattern(), std::string());
         QTest::qWait(100);
         QVERIFY(m_notices.empty());
+    }
+
+    // Loaded by the start as a modal dialog, it is one to a screen reader too.
+    void duringTheCheck_aModalDialogToAssistiveTools()
+    {
+        std::optional<ftq::standin::Running> standin(std::in_place, scenario("silent"));
+        QAccessible::Role role = QAccessible::NoRole;
+        QAccessible::State state;
+        start(aimedAt(*standin), [&](ftq::UpdateWindow &update) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&update);
+            role = accessible->role();
+            state = accessible->state();
+            update.close();
+        });
+        QCOMPARE(role, QAccessible::Dialog);
+        QVERIFY(state.modal);
+        ftq::programWindows().destroyAll();
+        standin.reset();
+        QTRY_COMPARE(ftq::resultPattern(), std::string());
     }
 
     void window_captionSizeAndLog()
