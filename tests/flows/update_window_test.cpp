@@ -2,6 +2,7 @@
 // window, whose check runs against the stand-in of the remote side on a free loopback port, with
 // the notice boxes answered by the test.
 #include "gbk.h"
+#include "tests/app/accessibility_spy.h"
 
 #include "app/app_state.h"
 #include "app/build_constants.h"
@@ -428,6 +429,32 @@ private Q_SLOTS:
         ftq::programWindows().destroyAll();
         standin.reset();
         QTRY_COMPARE(ftq::resultPattern(), std::string());
+    }
+
+    // Each line is added at the end, so a screen reader is told of that line alone rather than
+    // of the whole log again; what shows and what the log holds stay the same.
+    void log_appendsEachLine()
+    {
+        ftq::UpdateWindow window({});
+        window.show();
+        QPlainTextEdit *log = window.form().编辑框1;
+        window.appendLine(first);
+        AccessibilitySpy spy;
+        std::string held = first;
+        for (const std::string &line : connected) {
+            const int end = int(log->toPlainText().size());
+            window.appendLine(line);
+            held += line;
+            const auto told = spy.of(log, QAccessible::TextInserted);
+            QVERIFY(!told.empty());
+            QCOMPARE(told.back().position, end);
+            QCOMPARE(QString(told.back().inserted).replace(QChar::ParagraphSeparator, u'\n'),
+                     ftq::toShownText(line));
+        }
+        QVERIFY(spy.of(log, QAccessible::TextRemoved).empty());
+        QVERIFY(spy.of(log, QAccessible::TextUpdated).empty());
+        QCOMPARE(window.logText(), held);
+        QCOMPARE(log->toPlainText(), ftq::toShownText(held));
     }
 
     void window_captionSizeAndLog()
