@@ -14,6 +14,7 @@
 #include "ui_main_window.h"
 
 #include <QShortcut>
+#include <QSignalBlocker>
 
 #include <string>
 
@@ -55,7 +56,8 @@ MainWindow::MainWindow(QString keyDirectory, QWidget *parent)
 
     // Users expect Enter in the key field to start the query.
     connect(m_ui->编辑框1, &QLineEdit::returnPressed, m_ui->按钮1, &QPushButton::click);
-    connect(m_ui->选择框1, &QCheckBox::clicked, this, &MainWindow::onRememberKeyClicked);
+    // Every change is saved, whether by a click, the keyboard or an assistive tool's toggle.
+    connect(m_ui->选择框1, &QCheckBox::toggled, this, &MainWindow::onRememberKeyClicked);
     connect(m_ui->按钮4, &QPushButton::clicked, this, &MainWindow::onHelpClicked);
     connect(m_ui->按钮3, &QPushButton::clicked, this, &MainWindow::onShopClicked);
     connect(m_ui->按钮5, &QPushButton::clicked, this, &MainWindow::historyRequested);
@@ -83,6 +85,9 @@ void MainWindow::saveKeyChoice()
 void MainWindow::restoreKeyChoice()
 {
     const KeyChoice choice = readKeyChoice(m_keyDirectory);
+    // Ticking the box here is no change of the choice: saving would write the key before it is
+    // in its field, or a key cut at a zero byte or re-encoded.
+    const QSignalBlocker restoring(m_ui->选择框1);
     m_ui->选择框1->setChecked(choice.remember);
     if (choice.remember)
         m_ui->编辑框1->setText(toUiText(choice.key));
