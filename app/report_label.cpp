@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -37,9 +38,11 @@ public:
         return kind == QAccessible::Value ? label().text() : QAccessibleWidget::text(kind);
     }
 
+    // Without a text interface, Qt's bridges drop a text event, and ReportLabel drops its own
+    // layout's so.
     void *interface_cast(QAccessible::InterfaceType type) override
     {
-        if (type == QAccessible::TextInterface)
+        if (type == QAccessible::TextInterface && !report().isLayingOut())
             return static_cast<QAccessibleTextInterface *>(this);
         return QAccessibleWidget::interface_cast(type);
     }
@@ -134,6 +137,7 @@ public:
 
 private:
     QLabel &label() const { return *static_cast<QLabel *>(widget()); }
+    const ReportLabel &report() const { return *static_cast<const ReportLabel *>(widget()); }
 
     int bounded(int offset) const { return std::clamp(offset, 0, characterCount()); }
 
@@ -174,6 +178,14 @@ void ReportLabel::showReport(const QString &report)
 {
     const QString before = text();
     setText(report);
+    {
+        // A selectable label fills its inner document only when laid out, and reports each step
+        // as a text change of its own (the old text gone as blanks, the new one, the new one
+        // again), all while the first notice is up. Laid out now and unheard, it leaves the one
+        // announcement below.
+        const QScopedValueRollback layingOut(m_layingOut, true);
+        (void)sizeHint();
+    }
     show();
     QAccessibleTextUpdateEvent event(this, 0, before, report);
     QAccessible::updateAccessibility(&event);

@@ -16,8 +16,14 @@ class ReportLabel : public QLabel
 public:
     explicit ReportLabel(QWidget *parent = nullptr);
 
-    // Shows `report` and then tells assistive tools that the area's text is new.
+    // Shows `report` and then tells assistive tools, once, that the area's text is new.
     void showReport(const QString &report);
+
+    // While Qt lays out a new text, the label's own steps of it are kept from assistive tools.
+    bool isLayingOut() const { return m_layingOut; }
+
+private:
+    bool m_layingOut = false;
 };
 
 // The label's interface for assistive tools; Qt owns it once handed over.

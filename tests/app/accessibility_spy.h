@@ -24,6 +24,9 @@ public:
         QString inserted;   // text events
         QString removed;
         int position = -1;
+        // A text event reaches a screen reader only while its object offers its text (AT-SPI
+        // drops the rest).
+        bool textOffered = false;
         QAccessible::State changed; // state change events
     };
 
@@ -44,12 +47,14 @@ public:
     AccessibilitySpy(const AccessibilitySpy &) = delete;
     AccessibilitySpy &operator=(const AccessibilitySpy &) = delete;
 
-    // The events of `type` about `object`, oldest first.
+    // The events of `type` about `object`, oldest first; text events only as far as they reach
+    // a screen reader.
     std::vector<Event> of(const QObject *object, QAccessible::Event type) const
     {
         std::vector<Event> found;
         for (const Event &event : events)
-            if (event.object == object && event.type == type)
+            if (event.object == object && event.type == type &&
+                (!isText(type) || event.textOffered))
                 found.push_back(event);
         return found;
     }
@@ -69,6 +74,10 @@ private:
         kept.object = event->object();
         if (const auto *widget = qobject_cast<const QWidget *>(event->object()))
             kept.shown = widget->isVisible();
+        if (isText(event->type())) {
+            QAccessibleInterface *accessible = event->accessibleInterface();
+            kept.textOffered = accessible && accessible->textInterface();
+        }
         switch (event->type()) {
         case QAccessible::TextInserted: {
             const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
@@ -96,6 +105,12 @@ private:
             break;
         }
         s_current->events.push_back(kept);
+    }
+
+    static bool isText(QAccessible::Event type)
+    {
+        return type == QAccessible::TextInserted || type == QAccessible::TextRemoved ||
+               type == QAccessible::TextUpdated;
     }
 
     static inline AccessibilitySpy *s_current = nullptr;

@@ -52,7 +52,7 @@ private Q_SLOTS:
         m_spy.reset();
     }
 
-    // Read as a read-only text under its name, and told of each new report once it shows.
+    // Read as a read-only text under its name, and told of each new report once, when it shows.
     void reportArea_readsTheReportAndAnnouncesEachNewOne()
     {
         QAccessibleInterface *area = accessible(&reportArea());
@@ -69,6 +69,9 @@ private Q_SLOTS:
         reportArea().showReport(report);
         reportArea().hide();
         reportArea().showReport(second);
+        // Painted, the label lays its text out; that is no second announcement.
+        reportArea().repaint();
+        QTest::qWait(20);
 
         QAccessibleTextInterface *text = area->textInterface();
         QVERIFY(text);
