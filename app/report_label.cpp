@@ -38,8 +38,8 @@ public:
         return kind == QAccessible::Value ? label().text() : QAccessibleWidget::text(kind);
     }
 
-    // Without a text interface, Qt's bridges drop a text event, and ReportLabel drops its own
-    // layout's so.
+    // Qt's bridges pass a text event on only while its object offers a text: so the label's own
+    // layout steps go unheard.
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::TextInterface && !report().isLayingOut())
@@ -137,7 +137,7 @@ public:
 
 private:
     QLabel &label() const { return *static_cast<QLabel *>(widget()); }
-    const ReportLabel &report() const { return *static_cast<const ReportLabel *>(widget()); }
+    ReportLabel &report() const { return *static_cast<ReportLabel *>(widget()); }
 
     int bounded(int offset) const { return std::clamp(offset, 0, characterCount()); }
 
@@ -148,7 +148,7 @@ private:
         auto *document = label().findChild<QTextDocument *>();
         if (!document)
             return nullptr;
-        (void)label().sizeHint();
+        report().layOutText();
         return document->toPlainText() == label().text() ? document : nullptr;
     }
 
@@ -178,17 +178,16 @@ void ReportLabel::showReport(const QString &report)
 {
     const QString before = text();
     setText(report);
-    {
-        // A selectable label fills its inner document only when laid out, and reports each step
-        // as a text change of its own (the old text gone as blanks, the new one, the new one
-        // again), all while the first notice is up. Laid out now and unheard, it leaves the one
-        // announcement below.
-        const QScopedValueRollback layingOut(m_layingOut, true);
-        (void)sizeHint();
-    }
+    layOutText();
     show();
     QAccessibleTextUpdateEvent event(this, 0, before, report);
     QAccessible::updateAccessibility(&event);
+}
+
+void ReportLabel::layOutText()
+{
+    const QScopedValueRollback layingOut(m_layingOut, true);
+    (void)sizeHint(); // a text set since the last layout is laid out for the size it needs
 }
 
 QAccessibleInterface *makeReportAccessible(ReportLabel &label)

@@ -19,7 +19,11 @@ public:
     // Shows `report` and then tells assistive tools, once, that the area's text is new.
     void showReport(const QString &report);
 
-    // While Qt lays out a new text, the label's own steps of it are kept from assistive tools.
+    // Lays a newly set text out now rather than at the next paint. A selectable label fills its
+    // inner document only when laid out and reports each step as a text change of its own (the
+    // old text gone as blanks, the new one, the new one again); these are kept from assistive
+    // tools, which hear of a new report from showReport alone.
+    void layOutText();
     bool isLayingOut() const { return m_layingOut; }
 
 private:
