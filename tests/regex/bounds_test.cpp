@@ -69,7 +69,7 @@ TEST(RegexBounds, longIterations_runWithoutLimit_untilTheirStateOutgrowsTheEngin
 TEST(RegexBounds, stoppedEngine_endsItsRunAndRejectsLaterOnes)
 {
     regex::Engine engine;
-    std::optional<std::vector<regex::Match>> result{std::vector<regex::Match>{}};
+    std::optional<regex::MatchList> result{regex::MatchList{}};
     std::thread run(
         [&] { result = engine.execute(u"(a+)+$", std::u16string(60, u'a') + u"b", {}); });
     std::this_thread::sleep_for(50ms);
