@@ -34,6 +34,7 @@ struct Transfer
     std::string body;
     std::string headers; // the last response's block; a followed redirect starts a new one
     bool headersSeen = false;
+    bool outOfMemory = false;
 };
 
 size_t onBody(char *data, size_t, size_t size, void *transfer)
@@ -75,6 +76,7 @@ size_t failingOnNoMemory(char *data, size_t one, size_t size, void *transfer) no
     try {
         return callback(data, one, size, transfer);
     } catch (const std::bad_alloc &) {
+        static_cast<Transfer *>(transfer)->outOfMemory = true;
         return 0;
     }
 }
@@ -244,10 +246,11 @@ void exchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
     try {
         performRequest(handle, record, transfer);
     } catch (const std::bad_alloc &) {
-        returnHandle(handle, use);
-        throw;
+        transfer.outOfMemory = true;
     }
     returnHandle(handle, use);
+    if (transfer.outOfMemory)
+        throw std::bad_alloc(); // not the part received: the exchange failed
 
     const std::string headerBlock = transfer.headersSeen ? std::move(transfer.headers)
                                                          : std::string(missingHeaderBlockSize, ' ');
