@@ -38,18 +38,26 @@ TEST(RegexBounds, catastrophicPattern_withTheDefaultLimit_returnsRejected)
     EXPECT_EQ(regex.matchCount(), 0);
 }
 
-TEST(RegexBounds, waitingThread_keepsProcessingItsEvents)
+TEST(RegexBounds, waitingThread_keepsProcessingItsEvents_whichMayRunPatternsToo)
 {
     int argc = 1;
     char name[] = "regex_tests";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     bool timerRan = false;
-    QTimer::singleShot(50ms, &app, [&] { timerRan = true; });
+    std::string inner;
+    // A handler during the wait runs a pattern of its own, as a second look-up would.
+    QTimer::singleShot(50ms, &app, [&] {
+        timerRan = true;
+        RegexObject other;
+        if (other.create("(b)", "abc"))
+            inner = other.subMatchText(1, 1);
+    });
 
     RegexObject regex(400ms);
     EXPECT_FALSE(regex.create(slowPattern, slowSubject));
     EXPECT_TRUE(timerRan);
+    EXPECT_EQ(inner, "b");
 }
 
 TEST(RegexBounds, longIterations_runWithoutLimit_untilTheirStateOutgrowsTheEngine)
@@ -62,6 +70,7 @@ TEST(RegexBounds, longIterations_runWithoutLimit_untilTheirStateOutgrowsTheEngin
     // Every iteration of a group leaves a way back; a million of them are more than the engine
     // keeps, and that is a rejection rather than a crash or a wrong match.
     EXPECT_FALSE(regex.create("(a|b)*", std::string(1000000, 'a')));
+    EXPECT_EQ(regex.failure(), regex::Failure::budget);
 }
 
 // The worker abandoned at the bound must not keep burning CPU: stopping its engine ends the run
