@@ -3,6 +3,7 @@
 #include "web/worker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,8 +14,11 @@
 namespace ftq::regex {
 namespace {
 
-// Most runs end within this, and waiting through an event loop costs more than they do; the
-// waiting window does not stall visibly meanwhile.
+// A look-up's run on a short reply ends within tens of microseconds: watching for its end that
+// long costs less than going to sleep and being woken.
+constexpr std::chrono::microseconds kWatch{50};
+// Most other runs end within this, and waiting through an event loop costs more than they do;
+// the waiting window does not stall visibly meanwhile.
 constexpr std::chrono::milliseconds kQuietWait{5};
 
 // One worker serves every run in turn. More start only while a run waits for one, as when a
@@ -28,9 +32,10 @@ struct Job
 
     std::shared_ptr<const Execution> input;
     Engine engine;
-    std::optional<MatchList> result; // the worker's until `done` finishes, the waiter's after
+    std::optional<MatchList> result; // the worker's until `ended`, the waiter's after
     Failure failure = Failure::none;
-    WorkerSignal done;
+    std::atomic<bool> ended{false};
+    WorkerSignal done; // finished after `ended`, for the waits that sleep
 };
 
 class Workers
@@ -106,6 +111,7 @@ private:
             const Execution &in = *job->input;
             job->result = job->engine.execute(in.pattern16, in.subject16.units, in.options);
             job->failure = job->engine.failure();
+            job->ended.store(true, std::memory_order_release);
             job->done.finish();
 
             lock.lock();
@@ -141,7 +147,11 @@ std::optional<MatchList> runBounded(std::shared_ptr<const Execution> input,
     failure = Failure::limit;
     if (!workers().submit(job))
         return std::nullopt;
-    if (!job->done.waitFor(std::min(limit, kQuietWait))) {
+    const Clock::time_point watchEnd = std::min(deadline, Clock::now() + kWatch);
+    while (!job->ended.load(std::memory_order_acquire) && Clock::now() < watchEnd)
+        std::this_thread::yield();
+    if (!job->ended.load(std::memory_order_acquire) &&
+        !job->done.waitFor(std::min(limit, kQuietWait))) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0 || !waitForWorker(job->done, left)) {
             job->engine.stop(); // its worker drops it at once, whatever the pattern
