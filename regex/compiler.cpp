@@ -15,7 +15,7 @@ size_t Program::bytes() const
     size_t total = sizeof(Program) + code.capacity() * sizeof(Inst) +
                    loops.capacity() * sizeof(Loop) + simpleLoops.capacity() * sizeof(SimpleLoop) +
                    looks.capacity() * sizeof(Look) + firstUnits.capacity() * sizeof(uint64_t) +
-                   sets.capacity() * sizeof(CharSet);
+                   prefix.capacity() * sizeof(Inst) + sets.capacity() * sizeof(CharSet);
     for (const CharSet &set : sets)
         total += set.ranges.capacity() * sizeof(set.ranges[0]);
     return total;
@@ -45,6 +45,13 @@ public:
         for (size_t pc = 0; pc < m_program.code.size(); ++pc)
             if (m_program.code[pc].op == Op::SimpleLoop)
                 noteNextUnit(static_cast<int>(pc));
+        // Saves cannot fail: the prefix reads through them.
+        for (const Inst &inst : m_program.code) {
+            if (inst.op == Op::Char || inst.op == Op::CharFolded)
+                m_program.prefix.push_back(inst);
+            else if (inst.op != Op::Save)
+                break;
+        }
     }
 
 private:

@@ -188,15 +188,24 @@ int Matcher::nextStart(int from)
     const std::vector<uint64_t> &first = m_program.firstUnits;
     if (first.empty())
         return from;
+    const std::vector<Inst> &prefix = m_program.prefix;
+    const char16_t *const s = m_s.data();
     const int size = static_cast<int>(m_s.size());
     int pos = from;
     for (;;) {
         const int sliceEnd = std::min(size, pos + std::min(kSlice, size - pos));
         const int sliceFrom = pos;
-        while (pos < sliceEnd && !((first[m_s[static_cast<size_t>(pos)] >> 6] >>
-                                    (m_s[static_cast<size_t>(pos)] & 63)) &
-                                   1))
-            ++pos;
+        for (; pos < sliceEnd; ++pos) {
+            if (!((first[s[pos] >> 6] >> (s[pos] & 63)) & 1))
+                continue;
+            size_t k = 1;
+            while (k < prefix.size() && test(prefix[k], pos + static_cast<int>(k)))
+                ++k;
+            if (k >= prefix.size())
+                break;
+            if (!m_work.spend(k))
+                return -1;
+        }
         if (!m_work.spend(static_cast<uint64_t>(pos - sliceFrom) + 1))
             return -1;
         if (pos < sliceEnd || pos == size)

@@ -115,6 +115,9 @@ struct Program
     bool ignoreCase = false;
     // A bit for each unit a match can start with; empty when a match may start anywhere.
     std::vector<uint64_t> firstUnits;
+    // The units every match begins with, as the Char and CharFolded instructions that open the
+    // code: a start where they are not is passed over without running the program.
+    std::vector<Inst> prefix;
 
     // About what the program holds in memory.
     size_t bytes() const;

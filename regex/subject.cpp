@@ -2,8 +2,8 @@
 
 #include <unicode/ucnv.h>
 
-#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 
 namespace ftq::regex {
@@ -29,6 +29,16 @@ UConverter *converter()
 
 constexpr size_t kBlock = 64;
 
+bool isLead(unsigned char b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+
+bool isTrail(unsigned char b)
+{
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
+
 } // namespace
 
 int DecodedText::byteOffset(size_t unit) const
@@ -38,63 +48,63 @@ int DecodedText::byteOffset(size_t unit) const
     return m_blockOffsets[block] + static_cast<int>(unit % kBlock) + std::popcount(before);
 }
 
+// Code page 936's rule, which the converter follows for every pair of bytes (the tests hold it
+// to that): a lead byte 0x81-0xFE with a trail byte 0x40-0xFE other than 0x7F is one character
+// of two bytes; any other byte is a character of its own, malformed or not. Returns the number
+// of characters.
+size_t DecodedText::mapCharacters(std::string_view bytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
+    const size_t n = bytes.size();
+    m_twoBytes.assign(n / kBlock + 1, 0);
+    m_blockOffsets.assign(n / kBlock + 1, static_cast<int>(n));
+    size_t i = 0;
+    size_t unit = 0;
+    while (i < n) {
+        if (unit % kBlock == 0)
+            m_blockOffsets[unit / kBlock] = static_cast<int>(i);
+        uint64_t eight = 0;
+        if (unit % kBlock <= kBlock - 8 && i + 8 <= n) {
+            std::memcpy(&eight, b + i, 8);
+            if ((eight & 0x8080808080808080) == 0) { // eight ASCII bytes, within one block
+                i += 8;
+                unit += 8;
+                continue;
+            }
+        }
+        if (isLead(b[i]) && i + 1 < n && isTrail(b[i + 1])) {
+            m_twoBytes[unit / kBlock] |= uint64_t{1} << (unit % kBlock);
+            i += 2;
+        } else {
+            i += 1;
+        }
+        ++unit;
+    }
+    if (unit % kBlock == 0)
+        m_blockOffsets[unit / kBlock] = static_cast<int>(n);
+    return unit;
+}
+
 DecodedText decodeGbk(std::string_view bytes)
 {
-    DecodedText out;
-    out.m_twoBytes.push_back(0);
-    out.m_blockOffsets.push_back(0);
     UConverter *conv = converter();
     if (!conv || bytes.empty())
-        return out;
+        return {};
+    DecodedText out;
     ucnv_resetToUnicode(conv);
     // No character of this code page gives more than one unit.
     out.units.resize(bytes.size());
-    out.m_twoBytes.assign(bytes.size() / kBlock + 1, 0);
-    out.m_blockOffsets.assign(bytes.size() / kBlock + 1, 0);
-
-    // ucnv_toUnicode reports for every unit the offset of the bytes it came from, malformed
-    // sequences included, which a walk of our own would have to guess. A slice at a time, so
-    // that the offsets never take four bytes per unit for the whole text.
-    int32_t offsets[4096];
-    const char *source = bytes.data();
-    const char *const sourceEnd = bytes.data() + bytes.size();
     UChar *const first = reinterpret_cast<UChar *>(out.units.data());
     UChar *target = first;
-    UChar *const targetEnd = first + out.units.size();
-    int previous = -1; // byte offset of the last unit of the slice before
-    for (;;) {
-        const int sliceStart = static_cast<int>(source - bytes.data());
-        UChar *const sliceFirst = target;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(conv, &target, std::min(targetEnd, target + std::size(offsets)), &source,
-                       sourceEnd, offsets, true, &status);
-        if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR)
-            return decodeGbk({});
-        for (UChar *at = sliceFirst; at != target; ++at) {
-            const size_t unit = static_cast<size_t>(at - first);
-            const int offset = sliceStart + offsets[at - sliceFirst];
-            if (unit % kBlock == 0)
-                out.m_blockOffsets[unit / kBlock] = offset;
-            if (unit > 0 && offset - previous == 2)
-                out.m_twoBytes[(unit - 1) / kBlock] |= uint64_t{1} << ((unit - 1) % kBlock);
-            else if (unit > 0 && offset - previous != 1)
-                return decodeGbk({}); // a character of another length: never in this code page
-            previous = offset;
-        }
-        if (status != U_BUFFER_OVERFLOW_ERROR)
-            break;
-    }
-    const size_t n = static_cast<size_t>(target - first);
-    if (n > 0) {
-        const int last = static_cast<int>(bytes.size()) - previous;
-        if (last == 2)
-            out.m_twoBytes[(n - 1) / kBlock] |= uint64_t{1} << ((n - 1) % kBlock);
-        else if (last != 1)
-            return decodeGbk({});
-    }
-    if (n % kBlock == 0)
-        out.m_blockOffsets[n / kBlock] = static_cast<int>(bytes.size());
-    out.units.resize(n);
+    const char *source = bytes.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(conv, &target, first + out.units.size(), &source, bytes.data() + bytes.size(),
+                   nullptr, true, &status);
+    const auto units = static_cast<size_t>(target - first);
+    // A count the rule disagrees with would put every later offset wrong.
+    if (U_FAILURE(status) || out.mapCharacters(bytes) != units)
+        return {};
+    out.units.resize(units);
     return out;
 }
 

@@ -19,11 +19,12 @@ public:
 
 private:
     friend DecodedText decodeGbk(std::string_view bytes);
+    size_t mapCharacters(std::string_view bytes);
 
     // Every unit comes from one byte or two, so a bit per unit (set: two) and the offset of every
     // 64th unit find any offset, at a fifth of a byte per unit rather than four.
-    std::vector<uint64_t> m_twoBytes;
-    std::vector<int> m_blockOffsets;
+    std::vector<uint64_t> m_twoBytes{0};
+    std::vector<int> m_blockOffsets{0};
 };
 
 // Decodes as toUtf16(bytes, codepage::gbk) does, unit for unit, malformed bytes included. It
