@@ -59,7 +59,7 @@ void addClassEscape(CharSet &set, char16_t letter)
         set.add(static_cast<char16_t>(next), 0xFFFF);
 }
 
-// How a run's parse ended early, thrown out of the depths of the reader.
+// Why a parse ended early, thrown from wherever the reader stood.
 struct SyntaxError
 {
 };
