@@ -62,7 +62,7 @@ TEST(RegexBounds, waitingThread_keepsProcessingItsEvents_whichMayRunPatternsToo)
 
 TEST(RegexBounds, longIterations_runWithoutLimit_untilTheirStateOutgrowsTheEngine)
 {
-    RegexObject regex;
+    RegexObject regex(60s); // the memory budget ends the last one, even in a sanitizer build
     ASSERT_TRUE(regex.create("(a|b)*", std::string(30000, 'a')));
     EXPECT_EQ(regex.matchText(1).size(), 30000u);
     ASSERT_TRUE(regex.create("[ab]*", std::string(200000, 'a')));

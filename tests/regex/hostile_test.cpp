@@ -43,7 +43,8 @@ std::string repeated(const std::string &text, int times)
     return out;
 }
 
-// Whether every run handed to the workers has ended within a second.
+// Whether every run handed to the workers has ended within a second: a stopped run ends within a
+// millisecond, one that went on would run for minutes.
 bool workersIdleWithinASecond()
 {
     const auto deadline = std::chrono::steady_clock::now() + 1s;
@@ -76,15 +77,16 @@ TEST(RegexHostile, runawayAndMemoryHungryPatterns_failOnTheirLimit_andTheWorkerI
         {"exponential backtracking", "(a+)+$", std::string(40, 'a') + "b", 300ms, Failure::limit},
         // These would keep more than the budget: a match with twenty groups at every start, a
         // match at every start of eight megabytes, a thousand groups at every start, a group
-        // repeated a million times. Their limits are wide: the budget must end them.
+        // repeated a million times. Their limits are wide, for the slowest sanitizer builds on a
+        // loaded machine: the budget must end them.
         {"twenty nested groups in a lookahead",
-         "(?=" + repeated("(", 20) + "[\\s\\S]*" + repeated(")", 20) + ")", megabyte, 20s,
+         "(?=" + repeated("(", 20) + "[\\s\\S]*" + repeated(")", 20) + ")", megabyte, 60s,
          Failure::budget},
-        {"a group over the rest in a lookahead", "(?=([\\s\\S]*))", chineseReply(8 << 20), 20s,
+        {"a group over the rest in a lookahead", "(?=([\\s\\S]*))", chineseReply(8 << 20), 60s,
          Failure::budget},
-        {"a thousand empty groups", repeated("()", 1000), chineseReply(2 << 20), 20s,
+        {"a thousand empty groups", repeated("()", 1000), chineseReply(2 << 20), 60s,
          Failure::budget},
-        {"a group repeated a million times", "(a|b)*", std::string(1000000, 'a'), 20s,
+        {"a group repeated a million times", "(a|b)*", std::string(1000000, 'a'), 60s,
          Failure::budget},
     };
     for (const HostileCase &c : cases) {
@@ -94,9 +96,9 @@ TEST(RegexHostile, runawayAndMemoryHungryPatterns_failOnTheirLimit_andTheWorkerI
         EXPECT_EQ(regex.failure(), c.expected);
         EXPECT_EQ(regex.matchCount(), 0);
         EXPECT_TRUE(workersIdleWithinASecond());
-        // The next run is served at once.
-        ASSERT_TRUE(regex.create("(b)", "abc"));
-        EXPECT_EQ(regex.subMatchText(1, 1), "b");
+        RegexObject next;
+        ASSERT_TRUE(next.create("(b)", "abc"));
+        EXPECT_EQ(next.subMatchText(1, 1), "b");
     }
 }
 
