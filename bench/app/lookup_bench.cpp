@@ -4,7 +4,8 @@
 // the GUI thread waits in its event loop). The program is as users have it: every look-up kept in
 // a history on the disk, and "查询成功！" really shown (and closed as soon as it has painted)
 // before the next click; the click's time is to the report painted, the counters say when the
-// notice showed and when the look-up ended. Run with repetitions and random interleaving so that
+// notice showed and when the look-up ended, and p50_ms and p90_ms the median and 90th
+// percentile of single look-ups and posts. Run with repetitions and random interleaving so that
 // the sides alternate.
 #include "bench/app/notice_closer.h"
 
@@ -34,11 +35,13 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +73,25 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// Every iteration's time, for the median and the 90th percentile of single look-ups: a run's
+// time is their mean, which a few slow ones on a busy machine pull far up.
+class Spread
+{
+public:
+    void add(double milliseconds) { m_times.push_back(milliseconds); }
+    void report(benchmark::State &state)
+    {
+        if (m_times.empty())
+            return;
+        std::sort(m_times.begin(), m_times.end());
+        state.counters["p50_ms"] = m_times[m_times.size() / 2];
+        state.counters["p90_ms"] = m_times[m_times.size() * 9 / 10];
+    }
+
+private:
+    std::vector<double> m_times;
+};
+
 std::size_t collect(char *data, std::size_t size, std::size_t count, void *reply)
 {
     static_cast<std::string *>(reply)->append(data, size * count);
@@ -80,7 +102,9 @@ std::size_t collect(char *data, std::size_t size, std::size_t count, void *reply
 void barePost(benchmark::State &state)
 {
     const std::string url = standin->url(ftq::standin::lookupPath);
+    Spread spread;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         std::string reply;
         CURL *curl = curl_easy_init();
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -90,16 +114,22 @@ void barePost(benchmark::State &state)
         if (curl_easy_perform(curl) != CURLE_OK || reply.find("FirstActivateTime") == reply.npos)
             state.SkipWithError("the bare post brought no record");
         curl_easy_cleanup(curl);
+        spread.add(millisecondsBetween(start, Clock::now()));
     }
+    spread.report(state);
 }
 
 void requestRoutine(benchmark::State &state)
 {
     const ftq::ServiceEndpoint endpoint{standin->url(ftq::standin::lookupPath), std::nullopt};
+    Spread spread;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         if (ftq::postForm(endpoint, body).find("FirstActivateTime") == std::string::npos)
             state.SkipWithError("the request routine brought no record");
+        spread.add(millisecondsBetween(start, Clock::now()));
     }
+    spread.report(state);
 }
 
 void clickToReportPainted(benchmark::State &state)
@@ -111,6 +141,7 @@ void clickToReportPainted(benchmark::State &state)
     NoticeCloser notices;
     double noticeShown = 0;
     double lookupDone = 0;
+    Spread spread;
     for (auto _ : state) {
         watch.painted.reset();
         notices.shown.reset();
@@ -123,12 +154,14 @@ void clickToReportPainted(benchmark::State &state)
             break;
         }
         state.SetIterationTime(millisecondsBetween(click, *watch.painted) / 1000);
+        spread.add(millisecondsBetween(click, *watch.painted));
         noticeShown += millisecondsBetween(click, *notices.shown);
         lookupDone += millisecondsBetween(click, done);
     }
     const auto perLookup = benchmark::Counter::kAvgIterations;
     state.counters["notice_ms"] = benchmark::Counter(noticeShown, perLookup);
     state.counters["done_ms"] = benchmark::Counter(lookupDone, perLookup);
+    spread.report(state);
 }
 
 } // namespace
