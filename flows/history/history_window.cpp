@@ -197,7 +197,8 @@ void HistoryWindow::deleteSelected()
 
 void HistoryWindow::clearAll()
 {
-    if (NoticeBox(historyText::confirmClear, noticeStyle::yesNo) != 5)
+    // Clearing cannot be undone: Enter answers 否.
+    if (NoticeBox(historyText::confirmClear, noticeStyle::yesNo | noticeStyle::defaultSecond) != 5)
         return;
     m_store.clear();
 }

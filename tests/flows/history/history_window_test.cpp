@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace ftq;
 
@@ -288,7 +291,7 @@ private Q_SLOTS:
             Answerer no(7);
             window.form().按钮5->click();
             QCOMPARE(no.asked.size(), std::size_t(1));
-            QCOMPARE(no.asked[0].style, noticeStyle::yesNo);
+            QCOMPARE(no.asked[0].style, noticeStyle::yesNo | noticeStyle::defaultSecond);
             QCOMPARE(toUiText(no.asked[0].message),
                      QStringLiteral("确定要清空全部查询记录吗？清空后无法恢复！"));
             QCOMPARE(m_store->entries().size(), std::size_t(3));
@@ -300,6 +303,28 @@ private Q_SLOTS:
         QCOMPARE(window.form().标签2->text(), QStringLiteral("共 0 条记录"));
         QVERIFY(!window.form().按钮3->isEnabled());
         QVERIFY(!window.form().按钮5->isEnabled());
+    }
+
+    // Clearing cannot be undone: Enter on its question answers 否, Escape too.
+    void clear_enterOnTheRealQuestionKeepsEverything()
+    {
+        HistoryWindow window(*m_store);
+        window.show();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QString defaultButton;
+            QTimer::singleShot(0, qApp, [key, &defaultButton] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                for (QAbstractButton *button : box->buttons())
+                    if (qobject_cast<QPushButton *>(button)->isDefault())
+                        defaultButton = button->text();
+                QTest::keyClick(box, key);
+            });
+            window.form().按钮5->click();
+            QCOMPARE(defaultButton.left(1), u"否"_qs);
+            QCOMPARE(m_store->entries().size(), std::size_t(3));
+        }
     }
 
     void historyThatCannotOpen_saysSoAndOffersNothing()
