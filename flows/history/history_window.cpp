@@ -190,9 +190,11 @@ void HistoryWindow::exportEntries(const std::vector<LookupEntry> &entries)
     // The entries are the caller's copy; the window may have gone while the dialog was up.
     if (!self || chosen.path.isEmpty())
         return;
-    NoticeBox(exportHistory(exportTarget(chosen.path, chosen.format), entries)
-                  ? historyText::exported
-                  : historyText::exportFailed);
+    // 10,000 entries take a few hundred milliseconds.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = exportHistory(exportTarget(chosen.path, chosen.format), entries);
+    QGuiApplication::restoreOverrideCursor();
+    NoticeBox(written ? historyText::exported : historyText::exportFailed);
 }
 
 void HistoryWindow::deleteSelected()
