@@ -1,11 +1,13 @@
 #include "app/notice_box.h"
 
+#include "app/accessibility.h"
 #include "app/widget_text.h"
 #include "app/window_census.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QSpacerItem>
 #include <QThread>
@@ -78,6 +80,24 @@ void speakChinese(QMessageBox &box)
     }
 }
 
+// The icon's meaning, for those who cannot see it.
+QString iconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Information:
+        return QString::fromUtf16(u"提示");
+    case QMessageBox::Warning:
+        return QString::fromUtf16(u"警告");
+    case QMessageBox::Question:
+        return QString::fromUtf16(u"询问");
+    case QMessageBox::Critical:
+        return QString::fromUtf16(u"错误");
+    case QMessageBox::NoIcon:
+        break;
+    }
+    return {};
+}
+
 int showOnGuiThread(const NoticeRequest &request)
 {
     NoticeAnswerer answer;
@@ -144,6 +164,7 @@ void setNoticeAnswerer(NoticeAnswerer newAnswerer)
 
 std::unique_ptr<QMessageBox> makeNoticeBox(const NoticeRequest &request)
 {
+    installAccessibility();
     const std::vector<QMessageBox::StandardButton> buttons = buttonsOf(request.style);
     QMessageBox::StandardButtons shown;
     for (const QMessageBox::StandardButton button : buttons)
@@ -153,7 +174,11 @@ std::unique_ptr<QMessageBox> makeNoticeBox(const NoticeRequest &request)
     box->setTextFormat(Qt::PlainText);
     const std::size_t defaultButton = static_cast<std::size_t>(request.style >> 8 & 0x0F);
     box->setDefaultButton(buttons[defaultButton < buttons.size() ? defaultButton : 0]);
+    // As exec() would make it, but already so for whoever looks before it runs.
+    box->setWindowModality(Qt::ApplicationModal);
     speakChinese(*box);
+    if (auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(iconName(box->icon()));
     // The box sizes itself to its text alone; a short text would leave the title cut ("友…").
     if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
         grid->addItem(new QSpacerItem(noticeTitleWidth(box->windowTitle()), 0), grid->rowCount(), 0,
