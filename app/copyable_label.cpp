@@ -38,11 +38,10 @@ void makeCopyable(QLabel &label, const QString &copyAllEntry)
     label.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-void showCopyable(QLabel &label, std::string_view gbkText, const ShownSize &size)
+void keepWholeText(QLabel &label, std::string_view gbkText)
 {
     label.setProperty(wholeTextProperty,
                       QByteArray(gbkText.data(), static_cast<qsizetype>(gbkText.size())));
-    label.setText(toShownText(shownPart(gbkText, size)));
 }
 
 } // namespace ftq

@@ -1,11 +1,13 @@
 #include "app/notice_box.h"
 
+#include "app/accessibility.h"
 #include "app/widget_text.h"
 #include "app/window_census.h"
 #include "text/shown_part.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QThread>
 
@@ -73,6 +75,24 @@ void speakChinese(QMessageBox &box)
         if (button && std::all_of(button->text().cbegin(), button->text().cend(), english))
             button->setText(QString::fromUtf16(entry.text));
     }
+}
+
+// The icon's meaning, for those who cannot see it.
+QString iconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Information:
+        return QString::fromUtf16(u"提示");
+    case QMessageBox::Warning:
+        return QString::fromUtf16(u"警告");
+    case QMessageBox::Question:
+        return QString::fromUtf16(u"询问");
+    case QMessageBox::Critical:
+        return QString::fromUtf16(u"错误");
+    case QMessageBox::NoIcon:
+        break;
+    }
+    return {};
 }
 
 // A box grows with its text, past the screen's height if the text asks for it. At most 20 lines
@@ -147,11 +167,16 @@ void setNoticeAnswerer(NoticeAnswerer newAnswerer)
 
 std::unique_ptr<QMessageBox> makeNoticeBox(const NoticeRequest &request)
 {
+    installAccessibility();
     auto box = std::make_unique<QMessageBox>(iconOf(request.style), toShownText(request.title),
                                              toShownText(request.message), buttonsOf(request.style),
                                              request.owner);
     box->setTextFormat(Qt::PlainText);
+    // As exec() would make it, but already so for whoever looks before it runs.
+    box->setWindowModality(Qt::ApplicationModal);
     speakChinese(*box);
+    if (auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(iconName(box->icon()));
     return box;
 }
 

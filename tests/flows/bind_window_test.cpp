@@ -5,13 +5,16 @@
 
 #include "app/build_constants.h"
 #include "app/form_window.h"
+#include "flows/query_runner.h"
 #include "ui_bind_window.h"
 #include "web/web_access.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -243,6 +246,49 @@ private Q_SLOTS:
             QCOMPARE(window->form().编辑框2->text(), QStringLiteral(u"F2LX K0&"));
         }
         QCOMPARE(mainWindow.form().编辑框1->text(), QStringLiteral("main key"));
+    }
+
+    // Enter in either field presses 绑定, as in any form; the main window's Enter, which queries,
+    // is never reached from here, even with the main window's key filled and its query wired.
+    void enterInAField_bindsAndNeverLooksUp_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("key") << QStringLiteral("编辑框1");
+        QTest::newRow("serial") << QStringLiteral("编辑框2");
+    }
+
+    void enterInAField_bindsAndNeverLooksUp()
+    {
+        QFETCH(QString, field);
+        m_service->replyToAll({percentEncoded(QStringLiteral(u"序列号格式错误"))});
+        ftq::MainWindow &mainWindow = m_flow->mainWindow();
+        mainWindow.form().编辑框1->setText(QStringLiteral("main key"));
+        QObject::connect(mainWindow.form().按钮1, &QPushButton::clicked, &mainWindow, [&] {
+            ftq::onQueryClicked(mainWindow, m_service->endpoint("/AppleSearch.php"));
+        });
+        ftq::BindWindow &window = openFilled(QStringLiteral("K1"), QStringLiteral("S1"));
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        QSignalSpy bind(window.form().按钮1, &QPushButton::clicked);
+        auto *edit = window.findChild<QLineEdit *>(field);
+        edit->setFocus();
+
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+
+        QCOMPARE(bind.count(), 2);
+        QCOMPARE(m_service->bodies(), std::vector<std::string>(2, gbk("Number=S1&Key=K1")));
+    }
+
+    // A screen reader says what goes into a field when it gets there: the instructions, read as
+    // one text.
+    void fields_describedByTheInstructions()
+    {
+        ftq::BindWindow window;
+        const QString said = QString(instructions).remove(u'\r').remove(u'\n');
+        QVERIFY(said.contains(QStringLiteral(u"（记得原封不动复制过来）。序列号或IMEI即为")));
+        for (QLineEdit *field : {window.form().编辑框1, window.form().编辑框2})
+            QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description),
+                     said);
     }
 
     void backToQuery_bringsMainWindowForwardAndCloses()
