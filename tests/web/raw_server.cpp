@@ -12,13 +12,11 @@
 #include <stdexcept>
 
 RawServer::RawServer(std::string reply, Mode mode, std::string flood)
-    : RawServer(std::vector<std::string>{std::move(reply)}, mode)
-{
-    m_flood = std::move(flood);
-}
+    : RawServer(std::vector<std::string>{std::move(reply)}, mode, std::move(flood))
+{}
 
-RawServer::RawServer(std::vector<std::string> replies, Mode mode)
-    : m_replies(std::move(replies)), m_mode(mode)
+RawServer::RawServer(std::vector<std::string> replies, Mode mode, std::string flood)
+    : m_replies(std::move(replies)), m_mode(mode), m_flood(std::move(flood))
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

@@ -20,7 +20,8 @@ public:
 
     explicit RawServer(std::string reply, Mode mode = Mode::Answer, std::string flood = {});
     // The n-th request gets the n-th reply, and every later one the last.
-    explicit RawServer(std::vector<std::string> replies, Mode mode = Mode::Answer);
+    explicit RawServer(std::vector<std::string> replies, Mode mode = Mode::Answer,
+                       std::string flood = {});
     ~RawServer();
 
     int port() const { return m_port; }
