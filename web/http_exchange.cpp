@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct Transfer
     bool headersSeen = false;
     // A reply over a limit, or a redirect refused: the caller gets nothing of the exchange.
     bool failed = false;
+    bool outOfMemory = false;
 };
 
 size_t onBody(char *data, size_t, size_t size, void *transfer)
@@ -84,6 +86,19 @@ size_t onHeaderLine(char *data, size_t, size_t size, void *transfer)
     t->headers += "\r\n";
     t->headersSeen = true;
     return size;
+}
+
+// curl calls back through C: running out of memory there ends the transfer as failed (a short
+// count) instead of unwinding through curl.
+template <size_t (*callback)(char *, size_t, size_t, void *)>
+size_t failingOnNoMemory(char *data, size_t one, size_t size, void *transfer) noexcept
+{
+    try {
+        return callback(data, one, size, transfer);
+    } catch (const std::bad_alloc &) {
+        static_cast<Transfer *>(transfer)->outOfMemory = true;
+        return 0;
+    }
 }
 
 int onProgress(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -167,9 +182,9 @@ void performRequest(CURL *handle, const ExchangeRecord &record, Transfer &transf
     const bool follow = record.bytes(ExchangeRecord::AllowRedirect) == redirectsAllowed;
     const std::string proxy(record.text(ExchangeRecord::Proxy));
 
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, failingOnNoMemory<onBody>);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, failingOnNoMemory<onHeaderLine>);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
@@ -215,10 +230,7 @@ void performRequest(CURL *handle, const ExchangeRecord &record, Transfer &transf
     }
 }
 
-} // namespace
-
-void httpExchange(ExchangeRecord &record, const std::atomic<bool> &cancelled,
-                  std::size_t replyLimit)
+void exchange(ExchangeRecord &record, const std::atomic<bool> &cancelled, std::size_t replyLimit)
 {
     // Cookie text from the caller replaces the store for this request, blanks only do not.
     const bool cookiesAutomatic = trimBlanks(record.text(ExchangeRecord::RequestCookies)).empty();
@@ -239,8 +251,14 @@ void httpExchange(ExchangeRecord &record, const std::atomic<bool> &cancelled,
     transfer.handle = handle;
     transfer.cancelled = &cancelled;
     transfer.bodyLimit = replyLimit;
-    performRequest(handle, record, transfer);
+    try {
+        performRequest(handle, record, transfer);
+    } catch (const std::bad_alloc &) {
+        transfer.outOfMemory = true;
+    }
     returnHandle(handle, use);
+    if (transfer.outOfMemory)
+        throw std::bad_alloc(); // not the part received: the exchange failed
     if (transfer.failed) {
         // As when the server cannot be reached: no body, no header block, no cookies.
         transfer.body = std::string();
@@ -260,6 +278,21 @@ void httpExchange(ExchangeRecord &record, const std::atomic<bool> &cancelled,
     record.adopt(ExchangeRecord::Body, std::move(transfer.body));
     record.set(ExchangeRecord::ReceivedCookies, pass.received);
     record.set(ExchangeRecord::ReplyHeaders, headerBlock);
+}
+
+} // namespace
+
+void httpExchange(ExchangeRecord &record, const std::atomic<bool> &cancelled,
+                  std::size_t replyLimit)
+{
+    try {
+        exchange(record, cancelled, replyLimit);
+    } catch (const std::bad_alloc &) {
+        // Out of memory on this worker: the exchange fails as one that received nothing.
+        for (const int slot :
+             {ExchangeRecord::Body, ExchangeRecord::ReceivedCookies, ExchangeRecord::ReplyHeaders})
+            record.set(slot, {});
+    }
 }
 
 } // namespace ftq
