@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -26,12 +27,22 @@ bool WorkerSignal::isFinished() const
     return m_done;
 }
 
+bool WorkerSignal::waitFor(std::chrono::microseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_finished.wait_for(lock, limit, [this] { return m_done; });
+}
+
 std::shared_ptr<WorkerSignal> startThread(std::function<void()> work)
 {
     auto signal = std::make_shared<WorkerSignal>();
     try {
         std::thread([signal, work = std::move(work)] {
-            work();
+            try {
+                work();
+            } catch (const std::exception &) {
+                // Out of memory, say: this work ends as failed, and the process goes on.
+            }
             signal->finish();
         }).detach();
     } catch (const std::system_error &) {
