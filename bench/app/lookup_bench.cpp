@@ -18,6 +18,7 @@
 #include "flows/history_wiring.h"
 #include "flows/program_wiring.h"
 #include "flows/query_runner.h"
+#include "flows/reply_limits.h"
 #include "flows/service_endpoint.h"
 #include "flows/update_window.h"
 #include "text/codepage.h"
@@ -121,7 +122,8 @@ void barePost(benchmark::State &state)
 
 void requestRoutine(benchmark::State &state)
 {
-    const ftq::ServiceEndpoint endpoint{standin->url(ftq::standin::lookupPath), std::nullopt};
+    const ftq::ServiceEndpoint endpoint{standin->url(ftq::standin::lookupPath), std::nullopt,
+                                        ftq::replyLimits::lookup};
     Spread spread;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -189,8 +191,9 @@ int main(int argc, char **argv)
         ftq::toUtf16(ftq::standin::reportPattern, ftq::codepage::utf8), ftq::codepage::gbk));
     ftq::setAddressOpener([](const std::string &) {});
     ftq::WindowLoader &windows = ftq::programWindows();
-    const ftq::LookupEndpoints lookup{{running.url(ftq::standin::lookupPath), std::nullopt},
-                                      {running.url(ftq::standin::bindingPath), std::nullopt}};
+    const ftq::LookupEndpoints lookup{
+        {running.url(ftq::standin::lookupPath), std::nullopt, ftq::replyLimits::lookup},
+        {running.url(ftq::standin::bindingPath), std::nullopt, ftq::replyLimits::binding}};
     windows.define(
         ftq::mainWindowId, [&keys] { return new ftq::MainWindow(keys.path()); },
         [&](QWidget *window) {

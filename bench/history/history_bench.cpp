@@ -16,6 +16,7 @@
 #include "flows/history_wiring.h"
 #include "flows/program_wiring.h"
 #include "flows/query_runner.h"
+#include "flows/reply_limits.h"
 #include "flows/update_window.h"
 #include "skin/skin.h"
 #include "text/codepage.h"
@@ -452,8 +453,9 @@ void lookupGapWindowOpen(benchmark::State &state)
     standin::Running running(scenario);
     const QTemporaryDir keys;
     WindowLoader &windows = programWindows();
-    const LookupEndpoints lookup{{running.url(standin::lookupPath), std::nullopt},
-                                 {running.url(standin::bindingPath), std::nullopt}};
+    const LookupEndpoints lookup{
+        {running.url(standin::lookupPath), std::nullopt, replyLimits::lookup},
+        {running.url(standin::bindingPath), std::nullopt, replyLimits::binding}};
     windows.define(
         mainWindowId, [&keys] { return new MainWindow(keys.path()); },
         [&](QWidget *window) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flows/history/history_export.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -12,11 +14,11 @@ class HistoryWindow;
 }
 
 // The look-up history: kept reports newest first, a filter, the report of the selected entry,
-// copying, CSV export, deleting and clearing. Its controls carry designer names (编辑框1 the
-// filter, 超级列表框1 the list, 编辑框2 the report, 按钮1 to 按钮5 copy, export selected, export
-// all, delete, clear; 标签2 the count; 标签3 and 按钮6 what is wrong with the file and the way
-// out of it). It follows the store entry by entry: a new one is one more row, and the selection,
-// the report shown and the scroll position stay.
+// copying, export (an Excel workbook or CSV), deleting and clearing. Its controls carry designer
+// names (编辑框1 the filter, 超级列表框1 the list, 编辑框2 the report, 按钮1 to 按钮5 copy, export
+// selected, export all, delete, clear; 标签2 the count; 标签3 and 按钮6 what is wrong with the
+// file and the way out of it). It follows the store entry by entry: a new one is one more row,
+// and the selection, the report shown and the scroll position stay.
 namespace ftq {
 
 class HistoryModel;
@@ -64,9 +66,10 @@ private:
     HistoryModel *m_model;
 };
 
-// Asks where to write an export; returns the chosen path, empty when the user cancels.
+// Asks where to write an export and as what: the chosen path (empty when the user cancels) and
+// the format of the chosen file type; `suggestedPath` is what the dialog offers first.
 // Replaceable so tests answer it instead of a file dialog; empty restores the dialog.
-using ExportPathAsker = std::function<QString(QWidget *parent, const QString &suggestedPath)>;
+using ExportPathAsker = std::function<ExportTarget(QWidget *parent, const QString &suggestedPath)>;
 void setExportPathAsker(ExportPathAsker asker);
 
 // Opens the history window on `store` without a parent, or brings the open one forward; either
