@@ -8,6 +8,7 @@
 #include "app/notice_box.h"
 #include "app/open_address.h"
 #include "app/widget_text.h"
+#include "app/window_in_use.h"
 #include "app/window_loader.h"
 #include "skin/skin.h"
 #include "ui_main_window.h"
@@ -92,6 +93,7 @@ void MainWindow::onRememberKeyClicked()
 
 void MainWindow::onHelpClicked()
 {
+    const WindowInUse inUse(*this);
     NoticeBox(mainWindowText::help);
 }
 

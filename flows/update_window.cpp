@@ -2,20 +2,21 @@
 
 #include "app/app_state.h"
 #include "app/build_constants.h"
+#include "app/form_window.h"
 #include "app/main_window.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
-#include "app/form_window.h"
 #include "app/program_end.h"
 #include "app/widget_text.h"
+#include "app/window_in_use.h"
 #include "app/window_loader.h"
 #include "flows/connection_test.h"
 #include "flows/service_addresses.h"
 #include "flows/update_check.h"
 #include "flows/update_texts.h"
 #include "ui_update_window.h"
-#include "web/worker.h"
 #include "web/web_request.h"
+#include "web/worker.h"
 
 #include <QCloseEvent>
 
@@ -51,6 +52,8 @@ public:
             QMetaObject::invokeMethod(
                 window,
                 [window, step = std::move(step), done] {
+                    // A step may show a box; the window closed meanwhile stays until it returns.
+                    const WindowInUse inUse(*window);
                     step(*window);
                     done->ran();
                 },
@@ -110,9 +113,8 @@ UpdateCheckSettings programUpdateCheck(WindowLoader &windows)
 }
 
 UpdateWindow::UpdateWindow(UpdateCheckSettings settings, QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::UpdateWindow>()),
-      m_clock(new QTimer(this)), m_settings(std::move(settings)),
-      m_link(std::make_shared<WindowLink>(this))
+    : QWidget(parent), m_ui(std::make_unique<Ui::UpdateWindow>()), m_clock(new QTimer(this)),
+      m_settings(std::move(settings)), m_link(std::make_shared<WindowLink>(this))
 {
     m_ui->setupUi(this);
     move(50, 50);
@@ -167,10 +169,11 @@ void UpdateWindow::onClockTick()
 }
 
 // Closed by hand, the check has nothing left to show the main window: the program ends rather
-// than run on with no window at all.
+// than run on with no window at all. Either way the check's later steps find the window gone.
 void UpdateWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
+    m_link->forget();
     if (!m_closedByCheck)
         endProgram(0);
 }
@@ -189,8 +192,7 @@ class CheckSteps
 public:
     CheckSteps(const std::shared_ptr<WindowLink> &link, const UpdateCheckSettings &settings)
         : m_link(*link), m_settings(settings)
-    {
-    }
+    {}
 
     bool log(const std::vector<std::string> &lines)
     {
