@@ -29,7 +29,16 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    // The scenario first, wherever it stands: the other options change it.
     ftq::standin::Scenario scenario = ftq::standin::scenarios().front();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) != "--scenario")
+            continue;
+        const auto *found = ftq::standin::findScenario(argv[i + 1]);
+        if (!found)
+            return usage();
+        scenario = *found;
+    }
     int port = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -37,10 +46,7 @@ int main(int argc, char **argv)
             return usage();
         const std::string value = argv[++i];
         if (option == "--scenario") {
-            const auto *found = ftq::standin::findScenario(value);
-            if (!found)
-                return usage();
-            scenario = *found;
+            continue;
         } else if (option == "--port") {
             port = std::atoi(value.c_str());
         } else if (option == "--delay") {
