@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/accessibility.h"
 #include "app/build_constants.h"
 #include "app/copyable_label.h"
 #include "app/form_window.h"
@@ -14,6 +15,7 @@
 #include "ui_main_window.h"
 
 #include <QShortcut>
+#include <QSignalBlocker>
 
 #include <string>
 
@@ -39,12 +41,14 @@ MainWindow::MainWindow(QString keyDirectory, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>()),
       m_keyDirectory(std::move(keyDirectory))
 {
+    installAccessibility();
     m_ui->setupUi(this);
     setWindowTitle(windowTitle() + toUiText(supportContact));
     move(50, 50);
     setFixedSize(designedClientSize);
 
-    for (QLabel *label : {m_ui->透明标签1, m_ui->透明标签2, m_ui->透明标签3})
+    for (QLabel *label :
+         std::initializer_list<QLabel *>{m_ui->透明标签1, m_ui->透明标签2, m_ui->透明标签3})
         makeTransparent(label);
     auto *statusText = new QLabel(statusLine(), m_ui->状态条1);
     m_ui->状态条1->addWidget(statusText, 1);
@@ -53,7 +57,8 @@ MainWindow::MainWindow(QString keyDirectory, QWidget *parent)
 
     // Users expect Enter in the key field to start the query.
     connect(m_ui->编辑框1, &QLineEdit::returnPressed, m_ui->按钮1, &QPushButton::click);
-    connect(m_ui->选择框1, &QCheckBox::clicked, this, &MainWindow::onRememberKeyClicked);
+    // Every change is saved, whether by a click, the keyboard or an assistive tool's toggle.
+    connect(m_ui->选择框1, &QCheckBox::toggled, this, &MainWindow::onRememberKeyClicked);
     connect(m_ui->按钮4, &QPushButton::clicked, this, &MainWindow::onHelpClicked);
     connect(m_ui->按钮3, &QPushButton::clicked, this, &MainWindow::onShopClicked);
     connect(m_ui->按钮5, &QPushButton::clicked, this, &MainWindow::historyRequested);
@@ -81,9 +86,26 @@ void MainWindow::saveKeyChoice()
 void MainWindow::restoreKeyChoice()
 {
     const KeyChoice choice = readKeyChoice(m_keyDirectory);
+    // Ticking the box here is no change of the choice: saving would write the key before it is
+    // in its field, or a key cut at a zero byte or re-encoded.
+    const QSignalBlocker restoring(m_ui->选择框1);
     m_ui->选择框1->setChecked(choice.remember);
     if (choice.remember)
         m_ui->编辑框1->setText(toUiText(choice.key));
+}
+
+void MainWindow::setBusy(bool busy)
+{
+    const bool before = isBusy();
+    m_ui->图片框1->setVisible(busy);
+    m_ui->透明标签3->setVisible(busy);
+    if (busy != before)
+        announceBusy(*this);
+}
+
+bool MainWindow::isBusy() const
+{
+    return m_ui->图片框1->isVisibleTo(this);
 }
 
 void MainWindow::onRememberKeyClicked()

@@ -17,6 +17,9 @@ namespace ftq {
 class MainWindow : public QWidget
 {
     Q_OBJECT
+    Q_CLASSINFO("accessibleRole", "frame")
+    // A look-up is running: the busy picture and text show.
+    Q_PROPERTY(bool busy READ isBusy)
 
 public:
     // `keyDirectory` holds the remembered-key files.
@@ -32,6 +35,10 @@ public:
 
     void saveKeyChoice();
     void restoreKeyChoice();
+
+    // Shows or hides the busy picture (图片框1) and text (透明标签3), and tells assistive tools.
+    void setBusy(bool busy);
+    bool isBusy() const;
 
 Q_SIGNALS:
     // The history button (按钮5) or Ctrl+H anywhere in the window.

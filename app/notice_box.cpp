@@ -1,10 +1,12 @@
 #include "app/notice_box.h"
 
+#include "app/accessibility.h"
 #include "app/widget_text.h"
 #include "app/window_census.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QThread>
 
@@ -74,6 +76,24 @@ void speakChinese(QMessageBox &box)
     }
 }
 
+// The icon's meaning, for those who cannot see it.
+QString iconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Information:
+        return QString::fromUtf16(u"提示");
+    case QMessageBox::Warning:
+        return QString::fromUtf16(u"警告");
+    case QMessageBox::Question:
+        return QString::fromUtf16(u"询问");
+    case QMessageBox::Critical:
+        return QString::fromUtf16(u"错误");
+    case QMessageBox::NoIcon:
+        break;
+    }
+    return {};
+}
+
 int showOnGuiThread(const NoticeRequest &request)
 {
     NoticeAnswerer answer;
@@ -140,11 +160,16 @@ void setNoticeAnswerer(NoticeAnswerer newAnswerer)
 
 std::unique_ptr<QMessageBox> makeNoticeBox(const NoticeRequest &request)
 {
+    installAccessibility();
     auto box = std::make_unique<QMessageBox>(iconOf(request.style), toShownText(request.title),
                                              toShownText(request.message), buttonsOf(request.style),
                                              request.owner);
     box->setTextFormat(Qt::PlainText);
+    // As exec() would make it, but already so for whoever looks before it runs.
+    box->setWindowModality(Qt::ApplicationModal);
     speakChinese(*box);
+    if (auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(iconName(box->icon()));
     return box;
 }
 

@@ -1,5 +1,6 @@
 #include "flows/bind_window.h"
 
+#include "app/accessibility.h"
 #include "app/build_constants.h"
 #include "app/form_window.h"
 #include "app/main_window.h"
@@ -12,6 +13,8 @@
 #include "text/conversions.h"
 #include "text/text_end.h"
 #include "ui_bind_window.h"
+
+#include <QKeyEvent>
 
 namespace ftq {
 namespace {
@@ -46,10 +49,20 @@ void bringMainWindowForward()
 BindWindow::BindWindow(ServiceEndpoint endpoint, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::BindWindow>()), m_endpoint(std::move(endpoint))
 {
+    installAccessibility();
     m_ui->setupUi(this);
     setFixedSize(size());
     for (QLabel *label : {m_ui->透明标签1, m_ui->透明标签2, m_ui->透明标签3})
         makeTransparent(label);
+
+    // The instructions tell what goes into both fields; a screen reader says them with each. Its
+    // line breaks only wrap the text on screen.
+    const QString instructions = m_ui->透明标签3->text().remove(u'\r').remove(u'\n');
+    for (QLineEdit *field : {m_ui->编辑框1, m_ui->编辑框2}) {
+        field->setAccessibleDescription(instructions);
+        // Enter in a field binds, as in any form.
+        connect(field, &QLineEdit::returnPressed, m_ui->按钮1, &QPushButton::click);
+    }
 
     connect(m_ui->按钮1, &QPushButton::clicked, this, &BindWindow::onBindKeyClicked);
     connect(m_ui->按钮2, &QPushButton::clicked, this, &BindWindow::onBackToQueryClicked);
@@ -108,6 +121,14 @@ void BindWindow::onBackToQueryClicked()
 void BindWindow::onBindShopClicked()
 {
     openAddress(keyShopAddress);
+}
+
+void BindWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel))
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void BindWindow::showEvent(QShowEvent *event)

@@ -21,6 +21,7 @@ class MainWindow;
 class BindWindow : public QWidget
 {
     Q_OBJECT
+    Q_CLASSINFO("accessibleRole", "dialog")
 
 public:
     explicit BindWindow(ServiceEndpoint endpoint = bindingEndpoint(), QWidget *parent = nullptr);
@@ -36,6 +37,7 @@ public:
     void onBindShopClicked();
 
 private:
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
     std::unique_ptr<Ui::BindWindow> m_ui;

@@ -1,5 +1,6 @@
 #include "flows/update_window.h"
 
+#include "app/accessibility.h"
 #include "app/app_state.h"
 #include "app/build_constants.h"
 #include "app/form_window.h"
@@ -116,6 +117,7 @@ UpdateWindow::UpdateWindow(UpdateCheckSettings settings, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::UpdateWindow>()), m_clock(new QTimer(this)),
       m_settings(std::move(settings)), m_link(std::make_shared<WindowLink>(this))
 {
+    installAccessibility();
     m_ui->setupUi(this);
     move(50, 50);
     setFixedSize(designedClientSize);
@@ -130,10 +132,14 @@ UpdateWindow::~UpdateWindow()
     m_link->forget();
 }
 
+// Added at the end rather than the whole log written anew: a screen reader then reads only the
+// new line, and the caret is not sent back to the start in between the clock's ticks.
 void UpdateWindow::appendLine(const std::string &line)
 {
     m_log += line;
-    m_ui->编辑框1->setPlainText(shownText(m_log));
+    QTextCursor end(m_ui->编辑框1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shownText(line));
 }
 
 void UpdateWindow::revealMainWindow(bool activeOnTop)

@@ -37,6 +37,7 @@ UpdateCheckSettings programUpdateCheck(WindowLoader &windows);
 class UpdateWindow : public QWidget
 {
     Q_OBJECT
+    Q_CLASSINFO("accessibleRole", "dialog")
 
 public:
     explicit UpdateWindow(UpdateCheckSettings settings, QWidget *parent = nullptr);

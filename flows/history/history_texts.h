@@ -19,6 +19,8 @@ inline constexpr char reportRead[] = "\xB1\xA8\xB8\xE6\xBF\xC9\xB6\xC1"; // 报�
 inline constexpr char yes[] = "\xCA\xC7";                                // 是
 inline constexpr char no[] = "\xB7\xF1";                                 // 否
 
+// 清除筛选: the name of the filter's clear button
+inline constexpr char clearFilter[] = "\xC7\xE5\xB3\xFD\xC9\xB8\xD1\xA1";
 // 本次查询的报告未能读出
 inline constexpr char reportNotRead[] =
     "\xB1\xBE\xB4\xCE\xB2\xE9\xD1\xAF\xB5\xC4\xB1\xA8\xB8\xE6\xCE\xB4\xC4\xDC\xB6\xC1\xB3\xF6";

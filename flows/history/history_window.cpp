@@ -1,5 +1,6 @@
 #include "flows/history/history_window.h"
 
+#include "app/accessibility.h"
 #include "app/notice_box.h"
 #include "app/widget_text.h"
 #include "app/window_loader.h"
@@ -15,6 +16,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -58,7 +60,12 @@ HistoryWindow::HistoryWindow(HistoryStore &store, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::HistoryWindow>()), m_store(store),
       m_model(new HistoryModel(this)), m_filter(new HistoryFilter(this))
 {
+    installAccessibility();
     m_ui->setupUi(this);
+    // Qt leaves the filter's clear button without a name; its button takes the action's text.
+    if (auto *clear =
+            m_ui->编辑框1->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(toUiText(historyText::clearFilter));
     m_filter->setSourceModel(m_model);
     QTableView *list = m_ui->超级列表框1;
     list->setModel(m_filter);
@@ -103,6 +110,14 @@ QString HistoryWindow::reportText(const LookupEntry &entry)
     // Line breaks as the platform's clipboard and text boxes expect them.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
+}
+
+void HistoryWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel))
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void HistoryWindow::reload()

@@ -25,6 +25,7 @@ struct LookupEntry;
 class HistoryWindow : public QWidget
 {
     Q_OBJECT
+    Q_CLASSINFO("accessibleRole", "frame")
 
 public:
     explicit HistoryWindow(HistoryStore &store, QWidget *parent = nullptr);
@@ -36,6 +37,8 @@ public:
     static QString reportText(const LookupEntry &entry);
 
 private:
+    void keyPressEvent(QKeyEvent *event) override;
+
     void reload();
     void showSelected();
     void showCount();

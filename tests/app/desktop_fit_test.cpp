@@ -114,6 +114,13 @@ const WindowKind windowKinds[] = {
      {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5"}},
 };
 
+int kindNamed(std::string_view name)
+{
+    const auto kind = std::find_if(std::begin(windowKinds), std::end(windowKinds),
+                                   [&](const WindowKind &k) { return k.name == name; });
+    return int(kind - std::begin(windowKinds));
+}
+
 } // namespace
 
 class DesktopFitTest : public QObject
@@ -203,11 +210,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("field");
         const auto row = [](std::string_view window, const char *caption, const char *field) {
-            const auto kind = std::find_if(std::begin(windowKinds), std::end(windowKinds),
-                                           [&](const WindowKind &k) { return k.name == window; });
-            QTest::addRow("%s, %s", kind->name, field)
-                << int(kind - std::begin(windowKinds)) << QString::fromUtf8(caption)
-                << QString::fromUtf8(field);
+            QTest::addRow("%s, %s", window.data(), field)
+                << kindNamed(window) << QString::fromUtf8(caption) << QString::fromUtf8(field);
         };
         row("main window", "标签1", "编辑框1");
         row("binding window", "透明标签1", "编辑框1");
@@ -228,6 +232,76 @@ private Q_SLOTS:
         QCOMPARE(label->buddy(), edit);
         QCOMPARE(QAccessible::queryAccessibleInterface(edit)->text(QAccessible::Name),
                  label->text());
+    }
+
+    // Each window is presented as the window it is: frames, dialogs, and notices as modal alerts;
+    // the main window is busy while a look-up runs.
+    void everyWindow_isAWindowToAssistiveTools_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<bool>("busy");
+        const auto row = [](std::string_view window, QAccessible::Role role, bool modal,
+                            bool busy) {
+            QTest::newRow(window.data()) << kindNamed(window) << role << modal << busy;
+        };
+        row("main window", QAccessible::Window, false, false);
+        row("main window, query running", QAccessible::Window, false, true);
+        row("help notice", QAccessible::AlertMessage, true, false);
+        row("yes/no question", QAccessible::AlertMessage, true, false);
+        row("update window", QAccessible::Dialog, false, false);
+        row("binding window", QAccessible::Dialog, false, false);
+        row("history window", QAccessible::Window, false, false);
+    }
+
+    void everyWindow_isAWindowToAssistiveTools()
+    {
+        QFETCH(int, kind);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(bool, modal);
+        QFETCH(bool, busy);
+        const auto window = shown(kind);
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window.get());
+        QCOMPARE(accessible->role(), role);
+        QCOMPARE(accessible->text(QAccessible::Name), window->windowTitle());
+        QCOMPARE(accessible->state().modal, modal);
+        QCOMPARE(accessible->state().busy, busy);
+        QVERIFY(accessible->state().active);
+        QVERIFY(!accessible->state().invisible);
+    }
+
+    // Escape leaves the binding and history windows from wherever the focus is; the main and
+    // update windows stay (leaving them would end the program).
+    void escape_closesTheBindingAndHistoryWindowsOnly_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("main window") << kindNamed("main window") << false;
+        QTest::newRow("update window") << kindNamed("update window") << false;
+        QTest::newRow("binding window") << kindNamed("binding window") << true;
+        QTest::newRow("history window") << kindNamed("history window") << true;
+    }
+
+    void escape_closesTheBindingAndHistoryWindowsOnly()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, closes);
+        const auto window = shown(kind);
+        QVERIFY(window);
+        const QList<QWidget *> controls = windowChecks::readingOrder(*window);
+        QVERIFY(!controls.isEmpty());
+        for (QWidget *control : controls) {
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Escape);
+            QVERIFY2(window->isVisible() != closes, qPrintable(control->objectName()));
+        }
     }
 
     void everyWindow_tabFollowsReadingOrder_data()

@@ -11,6 +11,7 @@
 #include "skin/skin.h"
 #include "ui_main_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -285,6 +286,74 @@ private Q_SLOTS:
         window->restoreKeyChoice();
         QVERIFY(!window->form().选择框1->isChecked());
         QVERIFY(window->form().编辑框1->text().isEmpty());
+    }
+
+    // However the box changes (a click, the space bar, a program, an assistive tool's toggle), the
+    // choice is saved at once, not only when the window closes.
+    void rememberKey_savedOnEveryChange_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("click") << 0;
+        QTest::newRow("space bar") << 1;
+        QTest::newRow("setChecked") << 2;
+        QTest::newRow("toggle action") << 3;
+    }
+
+    void rememberKey_savedOnEveryChange()
+    {
+        QFETCH(int, way);
+        const auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCheckBox *box = window->form().选择框1;
+        const auto change = [&] {
+            switch (way) {
+            case 0:
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 12));
+                break;
+            case 1:
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Space);
+                break;
+            case 2:
+                box->setChecked(!box->isChecked());
+                break;
+            case 3:
+                QAccessible::queryAccessibleInterface(box)->actionInterface()->doAction(
+                    QAccessibleActionInterface::toggleAction());
+                break;
+            }
+        };
+        window->form().编辑框1->setText(QStringLiteral(" K-1 "));
+        change();
+        QVERIFY(box->isChecked());
+        QCOMPARE(fileContent(keyFile(QStringLiteral("状态.ini"))), QByteArray("1"));
+        QCOMPARE(fileContent(keyFile(QStringLiteral("配置文件.ini"))), QByteArray(" K-1 "));
+
+        window->form().编辑框1->setText(QStringLiteral("K-2"));
+        change();
+        QVERIFY(!box->isChecked());
+        QCOMPARE(fileContent(keyFile(QStringLiteral("状态.ini"))), QByteArray("2"));
+        QCOMPARE(fileContent(keyFile(QStringLiteral("配置文件.ini"))), QByteArray(" K-1 "));
+    }
+
+    // Restoring ticks the box without saving: the key file keeps every byte, also those the
+    // field cannot hold (after a zero byte, or no code page 936 text at all).
+    void restore_leavesTheFilesAsTheyAre()
+    {
+        const QByteArray key("K\x81\x30-\xFF\0after zero", 16);
+        for (const auto &[name, bytes] : {std::pair{QStringLiteral("状态.ini"), QByteArray("1")},
+                                          std::pair{QStringLiteral("配置文件.ini"), key}}) {
+            QFile file(keyFile(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const auto window = makeWindow();
+        window->restoreKeyChoice();
+        QVERIFY(window->form().选择框1->isChecked());
+        QVERIFY(window->form().编辑框1->text().startsWith(u'K'));
+        QCOMPARE(fileContent(keyFile(QStringLiteral("状态.ini"))), QByteArray("1"));
+        QCOMPARE(fileContent(keyFile(QStringLiteral("配置文件.ini"))), key);
     }
 
     void busyPicture_loopsFourFramesWhileShown()

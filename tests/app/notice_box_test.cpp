@@ -3,8 +3,10 @@
 #include "app/qt_chinese.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTest>
@@ -168,6 +170,47 @@ private Q_SLOTS:
         const auto box = ftq::makeNoticeBox({"q", 4, defaultTitle, nullptr});
         QCOMPARE(box->icon(), QMessageBox::NoIcon);
         QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    }
+
+    // A screen reader meets a modal alert and hears what its icon means; a box without an icon
+    // shows no picture to name.
+    void realBox_isAModalAlertWithItsIconNamed_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("iconName");
+        QTest::newRow("information") << 0x40 << u"提示"_qs;
+        QTest::newRow("warning") << 0x30 << u"警告"_qs;
+        QTest::newRow("question") << 0x20 << u"询问"_qs;
+        QTest::newRow("critical") << 0x10 << u"错误"_qs;
+        QTest::newRow("yes/no, no icon") << 4 << QString();
+    }
+
+    void realBox_isAModalAlertWithItsIconNamed()
+    {
+        QFETCH(int, style);
+        QFETCH(QString, iconName);
+        QString name;
+        bool iconShown = false;
+        QAccessible::State state;
+        QAccessible::Role role = QAccessible::NoRole;
+        QTimer::singleShot(0, qApp, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+            role = accessible->role();
+            state = accessible->state();
+            auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"));
+            QVERIFY(icon);
+            iconShown = icon->isVisible();
+            name = QAccessible::queryAccessibleInterface(icon)->text(QAccessible::Name);
+            box->buttons().front()->click();
+        });
+        NoticeBox("m", style);
+        QCOMPARE(role, QAccessible::AlertMessage);
+        QVERIFY(state.modal);
+        QCOMPARE(iconShown, !iconName.isEmpty());
+        if (iconShown)
+            QCOMPARE(name, iconName);
     }
 
     void realBox_pressedButtonGivesResult()

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <climits>
@@ -94,7 +95,9 @@ QString labelMisfit(const QLabel *label)
 
 QString buttonMisfit(const QAbstractButton *button)
 {
-    if (button->text().isEmpty())
+    // An icon-only tool button (a field's clear button) has a text for screen readers alone.
+    const auto *tool = qobject_cast<const QToolButton *>(button);
+    if (button->text().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
         return {};
     const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
     QRect room;

@@ -5,14 +5,17 @@
 
 #include "app/build_constants.h"
 #include "app/form_window.h"
+#include "flows/query_runner.h"
 #include "ui_bind_window.h"
 #include "web/web_access.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -246,6 +249,49 @@ private Q_SLOTS:
         QCOMPARE(mainWindow.form().编辑框1->text(), QStringLiteral("main key"));
     }
 
+    // Enter in either field presses 绑定, as in any form; the main window's Enter, which queries,
+    // is never reached from here, even with the main window's key filled and its query wired.
+    void enterInAField_bindsAndNeverLooksUp_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("key") << QStringLiteral("编辑框1");
+        QTest::newRow("serial") << QStringLiteral("编辑框2");
+    }
+
+    void enterInAField_bindsAndNeverLooksUp()
+    {
+        QFETCH(QString, field);
+        m_service->replyToAll({percentEncoded(QStringLiteral(u"序列号格式错误"))});
+        ftq::MainWindow &mainWindow = m_flow->mainWindow();
+        mainWindow.form().编辑框1->setText(QStringLiteral("main key"));
+        QObject::connect(mainWindow.form().按钮1, &QPushButton::clicked, &mainWindow, [&] {
+            ftq::onQueryClicked(mainWindow, m_service->endpoint("/AppleSearch.php"));
+        });
+        ftq::BindWindow &window = openFilled(QStringLiteral("K1"), QStringLiteral("S1"));
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        QSignalSpy bind(window.form().按钮1, &QPushButton::clicked);
+        auto *edit = window.findChild<QLineEdit *>(field);
+        edit->setFocus();
+
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+
+        QCOMPARE(bind.count(), 2);
+        QCOMPARE(m_service->bodies(), std::vector<std::string>(2, gbk("Number=S1&Key=K1")));
+    }
+
+    // A screen reader says what goes into a field when it gets there: the instructions, read as
+    // one text.
+    void fields_describedByTheInstructions()
+    {
+        ftq::BindWindow window;
+        const QString said = QString(instructions).remove(u'\r').remove(u'\n');
+        QVERIFY(said.contains(QStringLiteral(u"（记得原封不动复制过来）。序列号或IMEI即为")));
+        for (QLineEdit *field : {window.form().编辑框1, window.form().编辑框2})
+            QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description),
+                     said);
+    }
+
     void backToQuery_bringsMainWindowForwardAndCloses()
     {
         ftq::MainWindow &mainWindow = m_flow->mainWindow();
@@ -271,22 +317,30 @@ private Q_SLOTS:
         QCOMPARE(m_flow->opened, std::vector<std::string>{ftq::keyShopAddress});
     }
 
-    // Closed while the binding runs, pressed with the mouse so that the button's own handler is
-    // below the wait: the window leaves the screen at once but outlives that handler, and the
-    // binding ends without saying more or bringing the main window forward.
+    // Closed while the binding runs, started by the mouse or by Enter in the serial box, so that
+    // the button's or the field's own handler is below the wait: the window leaves the screen at
+    // once but outlives that handler, and the binding ends without saying more or bringing the
+    // main window forward.
     void closedWhileBinding_windowOutlivesItsHandler_data()
     {
         QTest::addColumn<QString>("moment");
+        QTest::addColumn<bool>("byEnter");
         QTest::addColumn<int>("requests");
         QTest::addColumn<int>("notices");
-        QTest::newRow("while the binding is awaited") << QStringLiteral("wait") << 1 << 1;
-        QTest::newRow("while the question is up") << QStringLiteral("question") << 0 << 1;
-        QTest::newRow("while the outcome notice is up") << QStringLiteral("notice") << 1 << 2;
+        QTest::newRow("while the binding is awaited") << QStringLiteral("wait") << false << 1 << 1;
+        QTest::newRow("Enter, while the binding is awaited")
+            << QStringLiteral("wait") << true << 1 << 1;
+        QTest::newRow("while the question is up") << QStringLiteral("question") << false << 0 << 1;
+        QTest::newRow("while the outcome notice is up")
+            << QStringLiteral("notice") << false << 1 << 2;
+        QTest::newRow("Enter, while the outcome notice is up")
+            << QStringLiteral("notice") << true << 1 << 2;
     }
 
     void closedWhileBinding_windowOutlivesItsHandler()
     {
         QFETCH(QString, moment);
+        QFETCH(bool, byEnter);
         QFETCH(int, requests);
         QFETCH(int, notices);
         const bool duringWait = moment == QStringLiteral("wait");
@@ -321,10 +375,13 @@ private Q_SLOTS:
         mainWindow.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &mainWindow);
 
-        QTest::mouseClick(window->form().按钮1, Qt::LeftButton);
+        if (byEnter)
+            QTest::keyClick(window->form().编辑框2, Qt::Key_Return);
+        else
+            QTest::mouseClick(window->form().按钮1, Qt::LeftButton);
 
         QVERIFY(hiddenAtOnce);
-        QVERIFY(window); // still there as the click's handler returned
+        QVERIFY(window); // still there as the click's or the key's handler returned
         QCOMPARE(m_service->bodies().size(), std::size_t(requests));
         QCOMPARE(m_flow->notices.size(), std::size_t(notices));
         QVERIFY(!FlowFixture::openBindWindow());

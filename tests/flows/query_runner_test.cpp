@@ -1,5 +1,6 @@
 // The look-up through the main window against a stand-in service on the loopback: what is sent,
 // what the user is told, and which of the report and the notes shows afterwards.
+#include "tests/app/accessibility_spy.h"
 #include "tests/flows/flow_fixture.h"
 
 #include "app/app_state.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -160,6 +162,56 @@ private Q_SLOTS:
             QVERIFY(FlowFixture::openBindWindow()->isVisible());
         QCOMPARE(m_flow->opened, shopOpens ? std::vector<std::string>{ftq::keyShopAddress}
                                            : std::vector<std::string>{});
+    }
+
+    // Through the interface a screen reader uses: the window is busy while the look-up runs,
+    // and the report, once shown, is read as text and announced before the notice; a failed
+    // look-up after it announces nothing and hides the report from the reader too.
+    void report_readableAndAnnouncedToAssistiveTools()
+    {
+        AccessibilitySpy spy;
+        m_service->replyToAll({unicodeEscaped(record)});
+        ftq::MainWindow &window = m_flow->mainWindow();
+        QAccessibleInterface *accessibleWindow = QAccessible::queryAccessibleInterface(&window);
+        bool busyAtNotice = false;
+        std::size_t eventsBeforeNotice = 0;
+        m_flow->onNotice = [&](const ftq::NoticeRequest &) {
+            busyAtNotice = accessibleWindow->state().busy;
+            eventsBeforeNotice = spy.events.size();
+            return 1;
+        };
+
+        query(window, QStringLiteral("K1"));
+
+        QLabel *area = window.form().透明标签1;
+        QAccessibleInterface *accessibleArea = QAccessible::queryAccessibleInterface(area);
+        QAccessibleTextInterface *text = accessibleArea->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), shown(report));
+        QVERIFY(!accessibleArea->state().invisible);
+        const auto told = spy.of(area, QAccessible::TextUpdated);
+        QCOMPARE(told.size(), std::size_t(1));
+        QCOMPARE(told[0].inserted, shown(report));
+        QVERIFY(told[0].shown);
+        const auto at = std::find_if(spy.events.begin(), spy.events.end(), [&](const auto &e) {
+            return e.object == area && e.type == QAccessible::TextUpdated;
+        });
+        QVERIFY(std::size_t(at - spy.events.begin()) < eventsBeforeNotice);
+
+        QVERIFY(busyAtNotice);
+        QVERIFY(!accessibleWindow->state().busy);
+        const auto busyChanges = [&] {
+            const auto changes = spy.of(&window, QAccessible::StateChanged);
+            return std::count_if(changes.begin(), changes.end(),
+                                 [](const auto &event) { return event.changed.busy; });
+        };
+        QCOMPARE(busyChanges(), 2);
+
+        m_service->replyToAll({std::string()});
+        query(window, QStringLiteral("K1"));
+        QCOMPARE(spy.of(area, QAccessible::TextUpdated).size(), std::size_t(1));
+        QVERIFY(accessibleArea->state().invisible);
+        QCOMPARE(busyChanges(), 4);
     }
 
     void fewerGroups_leaveTheirValuesEmpty()

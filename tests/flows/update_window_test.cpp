@@ -2,6 +2,7 @@
 // window, whose check runs against the stand-in of the remote side on a free loopback port, with
 // the notice boxes answered by the test.
 #include "gbk.h"
+#include "tests/app/accessibility_spy.h"
 
 #include "app/app_state.h"
 #include "app/build_constants.h"
@@ -21,6 +22,7 @@
 #include "web/web_access.h"
 #include "web/worker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -456,6 +458,51 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(m_notices.size(), std::size_t(duringBox ? 1 : 0));
         QVERIFY(m_opened.empty());
+    }
+
+    // Loaded by the start as a modal dialog, it is one to a screen reader too.
+    void duringTheCheck_aModalDialogToAssistiveTools()
+    {
+        std::optional<ftq::standin::Running> standin(std::in_place, scenario("silent"));
+        QAccessible::Role role = QAccessible::NoRole;
+        QAccessible::State state;
+        start(aimedAt(*standin), [&](ftq::UpdateWindow &update) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&update);
+            role = accessible->role();
+            state = accessible->state();
+            update.close();
+        });
+        QCOMPARE(role, QAccessible::Dialog);
+        QVERIFY(state.modal);
+        ftq::programWindows().destroyAll();
+        standin.reset();
+        QTRY_COMPARE(ftq::resultPattern(), std::string());
+    }
+
+    // Each line is added at the end, so a screen reader is told of that line alone rather than
+    // of the whole log again; what shows and what the log holds stay the same.
+    void log_appendsEachLine()
+    {
+        ftq::UpdateWindow window({});
+        window.show();
+        QPlainTextEdit *log = window.form().编辑框1;
+        window.appendLine(first);
+        AccessibilitySpy spy;
+        std::string held = first;
+        for (const std::string &line : connected) {
+            const int end = int(log->toPlainText().size());
+            window.appendLine(line);
+            held += line;
+            const auto told = spy.of(log, QAccessible::TextInserted);
+            QVERIFY(!told.empty());
+            QCOMPARE(told.back().position, end);
+            QCOMPARE(QString(told.back().inserted).replace(QChar::ParagraphSeparator, u'\n'),
+                     ftq::toShownText(line));
+        }
+        QVERIFY(spy.of(log, QAccessible::TextRemoved).empty());
+        QVERIFY(spy.of(log, QAccessible::TextUpdated).empty());
+        QCOMPARE(window.logText(), held);
+        QCOMPARE(log->toPlainText(), ftq::toShownText(held));
     }
 
     void window_captionSizeAndLog()

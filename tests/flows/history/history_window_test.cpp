@@ -6,12 +6,14 @@
 #include "tests/flows/history/history_fixture.h"
 #include "ui_history_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace ftq;
 
@@ -166,6 +168,22 @@ private Q_SLOTS:
         window.form().编辑框1->setText(text);
         QCOMPARE(serialsShown(window), serials);
         QCOMPARE(window.form().标签2->text(), count);
+    }
+
+    // The filter's clear button, which shows once there is a filter, is named for screen
+    // readers, and pressing it through its accessible action clears the filter.
+    void filterClearButton_namedAndClears()
+    {
+        HistoryWindow window(*m_store);
+        window.show();
+        window.form().编辑框1->setText(QStringLiteral("0002"));
+        auto *clear = window.form().编辑框1->findChild<QToolButton *>();
+        QVERIFY(clear);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(clear);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral(u"清除筛选"));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(window.form().编辑框1->text().isEmpty());
+        QCOMPARE(serialsShown(window).size(), 3);
     }
 
     void selectedEntry_showsItsReportAndCopiesItExactly()
