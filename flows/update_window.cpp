@@ -21,72 +21,74 @@
 
 #include <QCloseEvent>
 
-#include <future>
+#include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace ftq {
 
 // The worker's way to the update window: a step runs on the GUI thread while the window lives,
-// and the worker waits for it. A step that Qt drops unrun because its window was destroyed first
-// still wakes the worker.
+// and the worker waits for it. The step crosses under the link's own lock, and Qt's queue only
+// tells the window that one waits, so every hand-over between the threads is one that
+// ThreadSanitizer sees. A step the window can no longer run still wakes the worker.
 class WindowLink
 {
 public:
     explicit WindowLink(UpdateWindow *window) : m_window(window) {}
 
+    // GUI thread, as the window closes or goes: a step not begun yet is dropped.
     void forget()
     {
         std::scoped_lock lock(m_mutex);
         m_window = nullptr;
+        if (m_step) {
+            m_step = nullptr;
+            m_state = State::dropped;
+            m_changed.notify_all();
+        }
     }
 
-    // False when the window was gone before the step could run.
+    // Worker: false when the window was gone before the step could run.
     bool run(std::function<void(UpdateWindow &)> step)
     {
-        auto done = std::make_shared<StepDone>();
-        std::future<bool> ran = done->future();
+        std::unique_lock lock(m_mutex);
+        if (!m_window)
+            return false;
+        m_step = std::move(step);
+        m_state = State::waiting;
+        QMetaObject::invokeMethod(m_window, "runCheckStep", Qt::QueuedConnection);
+        m_changed.wait(lock, [this] { return m_state != State::waiting; });
+        return m_state == State::ran;
+    }
+
+    // GUI thread, for the window's runCheckStep.
+    void runWaitingStep(UpdateWindow &window)
+    {
+        std::function<void(UpdateWindow &)> step;
         {
             std::scoped_lock lock(m_mutex);
-            if (!m_window)
-                return false;
-            UpdateWindow *window = m_window;
-            QMetaObject::invokeMethod(
-                window,
-                [window, step = std::move(step), done] {
-                    // A step may show a box; the window closed meanwhile stays until it returns.
-                    const WindowInUse inUse(*window);
-                    step(*window);
-                    done->ran();
-                },
-                Qt::QueuedConnection);
+            step = std::exchange(m_step, nullptr);
         }
-        done.reset(); // from here on only the posted step holds it
-        return ran.get();
+        if (!step)
+            return;
+        {
+            // A step may show a box; the window closed meanwhile stays until it returns.
+            const WindowInUse inUse(window);
+            step(window);
+        }
+        std::scoped_lock lock(m_mutex);
+        m_state = State::ran;
+        m_changed.notify_all();
     }
 
 private:
-    class StepDone
-    {
-    public:
-        ~StepDone()
-        {
-            if (!m_told)
-                m_promise.set_value(false);
-        }
-        std::future<bool> future() { return m_promise.get_future(); }
-        void ran()
-        {
-            m_told = true;
-            m_promise.set_value(true);
-        }
-
-    private:
-        std::promise<bool> m_promise;
-        bool m_told = false;
-    };
+    enum class State { idle, waiting, ran, dropped };
 
     std::mutex m_mutex;
+    std::condition_variable m_changed;
     UpdateWindow *m_window;
+    std::function<void(UpdateWindow &)> m_step; // handed over, not begun yet
+    State m_state = State::idle;
 };
 
 namespace {
@@ -182,6 +184,11 @@ void UpdateWindow::closeEvent(QCloseEvent *event)
     m_link->forget();
     if (!m_closedByCheck)
         endProgram(0);
+}
+
+void UpdateWindow::runCheckStep()
+{
+    m_link->runWaitingStep(*this);
 }
 
 void UpdateWindow::showEvent(QShowEvent *event)
