@@ -1,23 +1,23 @@
 #pragma once
 
-#include "regex/engine.h"
+#include "regex/execution.h"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace ftq::regex {
 
-using EngineWork = std::function<std::optional<std::vector<Match>>(Engine &)>;
+// Runs `input`'s pattern over its subject on one of the regex layer's long-lived workers and
+// waits at most `limit`, a thread with a Qt event loop processing its events meanwhile (after a
+// first few milliseconds, in which most runs end). The worker holds its own share of the input,
+// so nothing of the caller's is touched once the wait is over. At the deadline the run is
+// stopped, and its worker is free again well before it could take another. Empty, with the
+// reason in `failure`, when the run gave no answer in time or at all.
+std::optional<MatchList> runBounded(std::shared_ptr<const Execution> input,
+                                    std::chrono::milliseconds limit, Failure &failure);
 
-// Runs `work` with `engine` on a worker thread and waits at most `limit`, the waiting thread
-// processing its Qt events meanwhile. The worker holds its own share of the engine and of
-// whatever `work` captured, so a worker abandoned at the deadline touches nothing of its
-// caller's and frees the engine when it ends. Empty at the deadline, when the engine is stopped;
-// the caller must then leave the engine to the worker.
-std::optional<std::vector<Match>> runBounded(std::shared_ptr<Engine> engine, EngineWork work,
-                                             std::chrono::milliseconds limit);
+// Runs handed to the workers and not yet ended, queued ones included.
+int pendingRuns();
 
 } // namespace ftq::regex

@@ -21,6 +21,8 @@ void CharSet::finish()
             merged.push_back(range);
     }
     ranges = std::move(merged);
+    const bool full = ranges.size() == 1 && ranges[0].first == 0 && ranges[0].second == 0xFFFF;
+    everything = negated ? ranges.empty() : full;
     ascii[0] = ascii[1] = 0;
     for (char16_t unit = 0; unit < 128; ++unit)
         if (containsSlow(unit))

@@ -2,14 +2,16 @@
 
 #include "regex/case_fold.h"
 
+#include <algorithm>
+
 namespace ftq::regex {
 namespace {
 
 enum Kind { kChoice, kUndo, kBarrier, kGreedy, kLazy };
 
-// About 64 MB of backtracking state; a pattern that needs more fails as too complex.
-constexpr size_t kMaxEntries = size_t{1} << 22;
-constexpr unsigned kStepsBetweenChecks = 1u << 14;
+// Units a scan covers between two spends: small enough that a stop is seen at once, large
+// enough that spending costs nothing.
+constexpr int kSlice = 4096;
 
 bool isLineEnd(char16_t c)
 {
@@ -24,11 +26,15 @@ bool isWordUnit(char16_t c)
 
 } // namespace
 
-Matcher::Matcher(const Program &program, std::u16string_view subject, const std::atomic<bool> &stop)
-    : m_program(program), m_s(subject), m_stop(stop),
-      m_canonical(program.ignoreCase ? caseTables().canonical : nullptr),
-      m_registers(static_cast<size_t>(program.registerCount), -1)
+Matcher::Matcher(const Program &program, std::u16string_view subject, Work &work, Budget &budget)
+    : m_program(program), m_s(subject), m_work(work), m_budget(budget),
+      m_canonical(program.ignoreCase ? caseTables().canonical : nullptr)
 {}
+
+Matcher::~Matcher()
+{
+    m_budget.give(m_taken);
+}
 
 bool Matcher::test(const Inst &inst, int pos) const
 {
@@ -63,8 +69,9 @@ bool Matcher::isWordAt(int pos) const
            isWordUnit(m_s[static_cast<size_t>(pos)]);
 }
 
-// A group that took no part matches empty, as ECMAScript has it.
-bool Matcher::backReference(int group, int &pos) const
+// A group that took no part matches empty, as ECMAScript has it. Compared a slice at a time, as
+// a group may be as long as the subject.
+bool Matcher::backReference(int group, int &pos)
 {
     const int from = m_registers[static_cast<size_t>(2 * group)];
     const int to = m_registers[static_cast<size_t>(2 * group + 1)];
@@ -73,11 +80,16 @@ bool Matcher::backReference(int group, int &pos) const
     const int length = to - from;
     if (pos + length > static_cast<int>(m_s.size()))
         return false;
-    for (int k = 0; k < length; ++k) {
-        const char16_t a = m_s[static_cast<size_t>(from + k)];
-        const char16_t b = m_s[static_cast<size_t>(pos + k)];
-        if (a != b && (!m_canonical || m_canonical[a] != m_canonical[b]))
-            return false;
+    for (int k = 0; k < length;) {
+        const int sliceEnd = std::min(length, k + kSlice);
+        for (; k < sliceEnd; ++k) {
+            const char16_t a = m_s[static_cast<size_t>(from + k)];
+            const char16_t b = m_s[static_cast<size_t>(pos + k)];
+            if (a != b && (!m_canonical || m_canonical[a] != m_canonical[b]))
+                return false;
+        }
+        if (!m_work.spend(static_cast<uint64_t>(kSlice)))
+            return false; // the run ends at the next instruction's spend
     }
     pos += length;
     return true;
@@ -99,6 +111,7 @@ void Matcher::cutLook(bool keepUndos, int &pos)
     size_t barrier = m_stack.size();
     while (m_stack[--barrier].kind != kBarrier) {
     }
+    m_work.spend(m_stack.size() - barrier); // a stop is seen at the next instruction
     pos = m_stack[barrier].y;
     size_t out = barrier;
     for (size_t k = barrier + 1; k < m_stack.size(); ++k) {
@@ -114,9 +127,105 @@ void Matcher::cutLook(bool keepUndos, int &pos)
     m_stack.resize(out);
 }
 
+// Makes room for the most one instruction pushes, within the budget: the new block is taken
+// before the old one is given back, as both live while the entries move.
+bool Matcher::growStack()
+{
+    const size_t old = m_stack.capacity();
+    const size_t needed = m_stack.size() + static_cast<size_t>(m_program.mostPushes);
+    const size_t affordable = m_budget.left() / sizeof(Entry);
+    const size_t grown = std::min(std::max({2 * old, needed, size_t{256}}), affordable);
+    if (grown < needed)
+        return false;
+    m_budget.take(grown * sizeof(Entry));
+    m_stack.reserve(grown);
+    m_budget.give(old * sizeof(Entry));
+    m_taken += (grown - old) * sizeof(Entry);
+    return true;
+}
+
+// Steps on from `pos` while the unit test holds, `most` units at most. The units are spent a
+// slice at a time, so that a scan over megabytes still sees a stop. -1 when the work ran out.
+int Matcher::scanForward(const Inst &unit, int pos, int most)
+{
+    const int size = static_cast<int>(m_s.size());
+    const int end = most >= size - pos ? size : pos + most;
+    if (unit.op == Op::Set && m_program.sets[static_cast<size_t>(unit.a)].everything)
+        return end;
+    const char16_t *const s = m_s.data();
+    for (;;) {
+        const int sliceEnd = std::min(end, pos + std::min(kSlice, end - pos));
+        const int from = pos;
+        switch (unit.op) {
+        case Op::Char:
+            while (pos < sliceEnd && s[pos] == unit.a)
+                ++pos;
+            break;
+        case Op::CharFolded:
+            while (pos < sliceEnd && m_canonical[s[pos]] == unit.a)
+                ++pos;
+            break;
+        case Op::Any:
+            while (pos < sliceEnd && !isLineEnd(s[pos]))
+                ++pos;
+            break;
+        default: {
+            const CharSet &set = m_program.sets[static_cast<size_t>(unit.a)];
+            while (pos < sliceEnd && set.contains(s[pos]))
+                ++pos;
+            break;
+        }
+        }
+        if (!m_work.spend(static_cast<uint64_t>(pos - from) + 1))
+            return -1;
+        if (pos < sliceEnd || pos == end)
+            return pos;
+    }
+}
+
+int Matcher::nextStart(int from)
+{
+    const std::vector<uint64_t> &first = m_program.firstUnits;
+    if (first.empty())
+        return from;
+    const std::vector<Inst> &prefix = m_program.prefix;
+    const char16_t *const s = m_s.data();
+    const int size = static_cast<int>(m_s.size());
+    int pos = from;
+    for (;;) {
+        const int sliceEnd = std::min(size, pos + std::min(kSlice, size - pos));
+        const int sliceFrom = pos;
+        for (; pos < sliceEnd; ++pos) {
+            if (!((first[s[pos] >> 6] >> (s[pos] & 63)) & 1))
+                continue;
+            size_t k = 1;
+            while (k < prefix.size() && test(prefix[k], pos + static_cast<int>(k)))
+                ++k;
+            if (k >= prefix.size())
+                break;
+            if (!m_work.spend(k))
+                return -1;
+        }
+        if (!m_work.spend(static_cast<uint64_t>(pos - sliceFrom) + 1))
+            return -1;
+        if (pos < sliceEnd || pos == size)
+            return pos;
+    }
+}
+
 Outcome Matcher::matchAt(int start)
 {
-    std::fill(m_registers.begin(), m_registers.end(), -1);
+    const auto count = static_cast<size_t>(m_program.registerCount);
+    if (m_registers.empty()) {
+        if (!m_budget.take(count * sizeof(int)))
+            return Outcome::exhausted;
+        m_taken += count * sizeof(int);
+        m_registers.assign(count, -1);
+    } else {
+        std::fill(m_registers.begin(), m_registers.end(), -1);
+    }
+    if (!m_work.spend(count))
+        return Outcome::stopped;
     m_stack.clear();
     m_registers[0] = start;
     return run(0, start);
@@ -126,13 +235,12 @@ Outcome Matcher::run(int pc, int pos)
 {
     const std::vector<Inst> &code = m_program.code;
     const int size = static_cast<int>(m_s.size());
+    const auto mostPushes = static_cast<size_t>(m_program.mostPushes);
     for (;;) {
-        if (++m_steps % kStepsBetweenChecks == 0) {
-            if (m_stop.load(std::memory_order_relaxed))
-                return Outcome::stopped;
-            if (m_stack.size() > kMaxEntries)
-                return Outcome::exhausted;
-        }
+        if (!m_work.spend(1))
+            return Outcome::stopped;
+        if (m_stack.size() + mostPushes > m_stack.capacity() && !growStack())
+            return Outcome::exhausted;
         const Inst &inst = code[static_cast<size_t>(pc)];
         bool ok = true;
         switch (inst.op) {
@@ -205,6 +313,7 @@ Outcome Matcher::run(int pc, int pos)
             set(loop.startRegister, pos);
             for (int reg = loop.clearFrom; reg < loop.clearTo; ++reg)
                 set(reg, -1);
+            m_work.spend(static_cast<uint64_t>(loop.clearTo - loop.clearFrom));
             ++pc;
             break;
         }
@@ -222,22 +331,20 @@ Outcome Matcher::run(int pc, int pos)
         }
         case Op::SimpleLoop: {
             const SimpleLoop &loop = m_program.simpleLoops[static_cast<size_t>(inst.a)];
-            const Inst &unit = code[static_cast<size_t>(pc + 1)];
             const int from = pos;
-            const int wanted = inst.b ? loop.max : loop.min;
-            int count = 0;
-            while (count < wanted && test(unit, pos)) {
-                ++count;
-                ++pos;
-            }
-            if (count < loop.min) {
+            const int to =
+                scanForward(code[static_cast<size_t>(pc + 1)], pos, inst.b ? loop.max : loop.min);
+            if (to < 0)
+                return Outcome::stopped;
+            pos = to;
+            if (pos - from < loop.min) {
                 ok = false;
                 break;
             }
-            if (inst.b && count > loop.min)
+            if (inst.b && pos - from > loop.min)
                 m_stack.push_back({kGreedy, pc, from + loop.min, pos});
             else if (!inst.b && loop.max > loop.min)
-                m_stack.push_back({kLazy, pc, pos, count});
+                m_stack.push_back({kLazy, pc, pos, pos - from});
             pc += 2;
             break;
         }
@@ -264,6 +371,8 @@ Outcome Matcher::run(int pc, int pos)
         for (;;) {
             if (m_stack.empty())
                 return Outcome::failed;
+            if (!m_work.spend(1))
+                return Outcome::stopped;
             const Entry entry = m_stack.back();
             m_stack.pop_back();
             if (entry.kind == kUndo) {
@@ -283,13 +392,21 @@ Outcome Matcher::run(int pc, int pos)
                 pos = entry.y;
                 break;
             }
+            const SimpleLoop &loop =
+                m_program.simpleLoops[static_cast<size_t>(code[static_cast<size_t>(entry.x)].a)];
             if (entry.kind == kGreedy) {
-                const SimpleLoop &loop =
-                    m_program
-                        .simpleLoops[static_cast<size_t>(code[static_cast<size_t>(entry.x)].a)];
+                // One unit fewer, and back on to where what follows can begin.
                 pos = entry.z - 1;
-                while (pos > entry.y && !canFollow(loop, pos))
+                int stepped = 0;
+                while (pos > entry.y && !canFollow(loop, pos)) {
                     --pos;
+                    if (++stepped == kSlice) {
+                        if (!m_work.spend(static_cast<uint64_t>(stepped)))
+                            return Outcome::stopped;
+                        stepped = 0;
+                    }
+                }
+                m_work.spend(static_cast<uint64_t>(stepped));
                 if (pos > entry.y)
                     m_stack.push_back({kGreedy, entry.x, entry.y, pos});
                 pc = entry.x + 2;
@@ -297,10 +414,9 @@ Outcome Matcher::run(int pc, int pos)
             }
             // kLazy: one unit more, if the atom takes it, and on to where what follows can begin.
             const Inst &unit = code[static_cast<size_t>(entry.x + 1)];
-            const SimpleLoop &loop =
-                m_program.simpleLoops[static_cast<size_t>(code[static_cast<size_t>(entry.x)].a)];
             pos = entry.y;
             int count = entry.z;
+            int stepped = 0;
             bool extended = true;
             do {
                 if (!test(unit, pos)) {
@@ -309,7 +425,13 @@ Outcome Matcher::run(int pc, int pos)
                 }
                 ++pos;
                 ++count;
+                if (++stepped == kSlice) {
+                    if (!m_work.spend(static_cast<uint64_t>(stepped)))
+                        return Outcome::stopped;
+                    stepped = 0;
+                }
             } while (count < loop.max && !canFollow(loop, pos));
+            m_work.spend(static_cast<uint64_t>(stepped));
             if (!extended)
                 continue;
             if (count < loop.max)

@@ -7,10 +7,6 @@
 namespace ftq::regex {
 namespace {
 
-struct SyntaxError
-{
-};
-
 bool isDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
@@ -63,27 +59,93 @@ void addClassEscape(CharSet &set, char16_t letter)
         set.add(static_cast<char16_t>(next), 0xFFFF);
 }
 
+// Why a parse ended early, thrown from wherever the reader stood.
+struct SyntaxError
+{
+};
+struct OutOfBudget
+{
+};
+struct OutOfTime
+{
+};
+
 class Parser
 {
 public:
-    Parser(std::u16string_view pattern, bool ignoreCase, Program &program)
-        : m_p(pattern), m_ignoreCase(ignoreCase), m_program(program)
+    Parser(std::u16string_view pattern, bool ignoreCase, Program &program, Tree &tree, Work &work,
+           Budget &budget)
+        : m_p(pattern), m_ignoreCase(ignoreCase), m_program(program), m_tree(tree), m_work(work),
+          m_budget(budget)
     {
         m_totalGroups = countGroups();
     }
 
-    NodePtr parse()
+    // Reads the pattern with an explicit stack of the groups still open, so that nesting as deep
+    // as the limit needs no native stack.
+    const Node *parse()
     {
-        NodePtr root = disjunction(0);
-        if (m_i != m_p.size())
-            throw SyntaxError{}; // an unmatched )
-        return root;
+        std::vector<OpenGroup> open;
+        open.push_back({OpenGroup::Root, 0, 0, nullptr, newNode(Node::Seq)});
+        for (;;) {
+            if (!m_work.spend(1))
+                throw OutOfTime{};
+            if (atEnd()) {
+                if (open.size() > 1)
+                    throw SyntaxError{}; // an unclosed group
+                return open.back().body();
+            }
+            const char16_t c = peek();
+            if (c == u'|') {
+                ++m_i;
+                OpenGroup &group = open.back();
+                if (!group.alt) {
+                    group.alt = newNode(Node::Alt);
+                    group.alt->kids.push_back(group.seq);
+                }
+                group.seq = newNode(Node::Seq);
+                group.alt->kids.push_back(group.seq);
+            } else if (c == u')') {
+                if (open.size() == 1)
+                    throw SyntaxError{}; // an unmatched )
+                ++m_i;
+                const OpenGroup group = open.back();
+                open.pop_back();
+                open.back().seq->kids.push_back(quantified(closedGroup(group), group.groupsBefore));
+            } else if (c == u'(') {
+                open.push_back(openGroup());
+                if (open.size() - 1 > kMaxDepth)
+                    throw SyntaxError{};
+            } else {
+                open.back().seq->kids.push_back(term());
+            }
+        }
     }
 
     int groups() const { return m_groups; }
 
 private:
-    static constexpr int kMaxDepth = 1000;
+    static constexpr size_t kMaxDepth = 1000;
+
+    struct OpenGroup
+    {
+        enum Kind : uint8_t { Root, Capture, Plain, Ahead, NotAhead } kind;
+        int index;        // a capturing group's number
+        int groupsBefore; // groups numbered before it opened
+        Node *alt;        // once a | was read
+        Node *seq;        // the alternative being read
+
+        Node *body() const { return alt ? alt : seq; }
+    };
+
+    Node *newNode(Node::Kind kind)
+    {
+        // The node, its place among its parent's kids and their room to grow.
+        if (!m_budget.take(sizeof(Node) + 2 * sizeof(Node *)))
+            throw OutOfBudget{};
+        m_tree.bytes += sizeof(Node) + 2 * sizeof(Node *);
+        return &m_tree.nodes.emplace_back(kind);
+    }
 
     // Back references are told from octal escapes by the number of groups in the whole pattern.
     int countGroups() const
@@ -111,56 +173,63 @@ private:
     }
     bool has(size_t ahead) const { return m_i + ahead < m_p.size(); }
 
-    NodePtr disjunction(int depth)
+    // The cursor stands on the (.
+    OpenGroup openGroup()
     {
-        if (depth > kMaxDepth)
-            throw SyntaxError{};
-        NodePtr first = alternative(depth);
-        if (atEnd() || peek() != u'|')
-            return first;
-        auto alt = std::make_unique<Node>(Node::Alt);
-        alt->kids.push_back(std::move(first));
-        while (!atEnd() && peek() == u'|') {
-            ++m_i;
-            alt->kids.push_back(alternative(depth));
-        }
-        return alt;
+        const int groupsBefore = m_groups;
+        ++m_i;
+        if (peek() != u'?')
+            return {OpenGroup::Capture, ++m_groups, groupsBefore, nullptr, newNode(Node::Seq)};
+        const char16_t kind = peek(1);
+        if (kind != u':' && kind != u'=' && kind != u'!')
+            throw SyntaxError{}; // lookbehind, named groups and anything unknown
+        m_i += 2;
+        const OpenGroup::Kind what = kind == u':'   ? OpenGroup::Plain
+                                     : kind == u'=' ? OpenGroup::Ahead
+                                                    : OpenGroup::NotAhead;
+        return {what, 0, groupsBefore, nullptr, newNode(Node::Seq)};
     }
 
-    NodePtr alternative(int depth)
+    // The atom a group makes once its ) is read.
+    Node *closedGroup(const OpenGroup &group)
     {
-        auto seq = std::make_unique<Node>(Node::Seq);
-        while (!atEnd() && peek() != u'|' && peek() != u')')
-            seq->kids.push_back(term(depth));
-        return seq;
+        Node *body = group.body();
+        if (group.kind == OpenGroup::Plain)
+            return body;
+        Node *node = newNode(group.kind == OpenGroup::Capture ? Node::Group : Node::Look);
+        node->index = group.index;
+        node->negative = group.kind == OpenGroup::NotAhead;
+        node->kids.push_back(body);
+        return node;
     }
 
-    NodePtr assertion(Op op)
+    Node *assertion(Op op)
     {
-        auto node = std::make_unique<Node>(Node::Assert);
+        Node *node = newNode(Node::Assert);
         node->assertion = op;
         return node;
     }
 
-    NodePtr term(int depth)
+    // A term other than a group.
+    Node *term()
     {
         const char16_t c = peek();
         if (c == u'^' || c == u'$') {
             ++m_i;
-            NodePtr node = assertion(c == u'^' ? Op::LineStart : Op::LineEnd);
+            Node *node = assertion(c == u'^' ? Op::LineStart : Op::LineEnd);
             rejectQuantifier();
             return node;
         }
         if (c == u'\\' && (peek(1) == u'b' || peek(1) == u'B')) {
             const bool boundary = peek(1) == u'b';
             m_i += 2;
-            NodePtr node = assertion(boundary ? Op::WordBoundary : Op::NotWordBoundary);
+            Node *node = assertion(boundary ? Op::WordBoundary : Op::NotWordBoundary);
             rejectQuantifier();
             return node;
         }
         const int groupsBefore = m_groups;
-        NodePtr atom = this->atom(depth);
-        return quantified(std::move(atom), groupsBefore);
+        Node *atom = this->atom();
+        return quantified(atom, groupsBefore);
     }
 
     // Reads a braced quantifier at the cursor; false, with the cursor unmoved, when the text is
@@ -215,7 +284,7 @@ private:
             throw SyntaxError{}; // nothing to repeat
     }
 
-    NodePtr quantified(NodePtr atom, int groupsBefore)
+    Node *quantified(Node *atom, int groupsBefore)
     {
         if (atEnd())
             return atom;
@@ -237,7 +306,7 @@ private:
         }
         if (min > max)
             throw SyntaxError{}; // numbers out of order
-        auto repeat = std::make_unique<Node>(Node::Repeat);
+        Node *repeat = newNode(Node::Repeat);
         repeat->min = min;
         repeat->max = max;
         if (!atEnd() && peek() == u'?') {
@@ -246,36 +315,42 @@ private:
         }
         repeat->groupsBefore = groupsBefore;
         repeat->groupsInside = m_groups - groupsBefore;
-        repeat->kids.push_back(std::move(atom));
+        repeat->kids.push_back(atom);
         return repeat;
     }
 
-    NodePtr charNode(char16_t unit)
+    Node *charNode(char16_t unit)
     {
-        auto node = std::make_unique<Node>(Node::Char);
+        Node *node = newNode(Node::Char);
         node->unit = unit;
         return node;
     }
 
-    NodePtr setNode(CharSet set)
+    Node *setNode(CharSet set)
     {
         set.ignoreCase = m_ignoreCase;
         set.finish();
-        auto node = std::make_unique<Node>(Node::Set);
+        // The class, its ranges and the room the list of classes keeps to grow.
+        const size_t bytes = 2 * sizeof(CharSet) + set.ranges.capacity() * sizeof(set.ranges[0]);
+        if (!m_work.spend(128 + set.ranges.size()))
+            throw OutOfTime{};
+        if (!m_budget.take(bytes))
+            throw OutOfBudget{};
+        m_tree.bytes += bytes;
+        Node *node = newNode(Node::Set);
         node->index = static_cast<int>(m_program.sets.size());
         m_program.sets.push_back(std::move(set));
         return node;
     }
 
-    NodePtr atom(int depth)
+    // An atom other than a group.
+    Node *atom()
     {
         const char16_t c = peek();
         switch (c) {
-        case u'(':
-            return group(depth);
         case u'.':
             ++m_i;
-            return std::make_unique<Node>(Node::Any);
+            return newNode(Node::Any);
         case u'[':
             return characterClass();
         case u'\\':
@@ -292,41 +367,6 @@ private:
         }
         ++m_i;
         return charNode(c);
-    }
-
-    NodePtr group(int depth)
-    {
-        ++m_i;
-        if (peek() != u'?') {
-            const int index = ++m_groups;
-            auto node = std::make_unique<Node>(Node::Group);
-            node->index = index;
-            node->kids.push_back(disjunction(depth + 1));
-            closeGroup();
-            return node;
-        }
-        const char16_t kind = peek(1);
-        if (kind == u':') {
-            m_i += 2;
-            NodePtr body = disjunction(depth + 1);
-            closeGroup();
-            return body;
-        }
-        if (kind != u'=' && kind != u'!')
-            throw SyntaxError{}; // lookbehind, named groups and anything unknown
-        m_i += 2;
-        auto node = std::make_unique<Node>(Node::Look);
-        node->negative = kind == u'!';
-        node->kids.push_back(disjunction(depth + 1));
-        closeGroup();
-        return node;
-    }
-
-    void closeGroup()
-    {
-        if (atEnd() || peek() != u')')
-            throw SyntaxError{};
-        ++m_i;
     }
 
     // Legacy octal: up to three digits for a value below 256.
@@ -394,7 +434,7 @@ private:
         return true;
     }
 
-    NodePtr atomEscape()
+    Node *atomEscape()
     {
         ++m_i; // the backslash
         if (atEnd())
@@ -407,7 +447,7 @@ private:
                 number = std::min<long long>(number * 10 + (m_p[end++] - u'0'), kInfinite);
             if (number <= m_totalGroups) {
                 m_i = end;
-                auto node = std::make_unique<Node>(Node::BackRef);
+                Node *node = newNode(Node::BackRef);
                 node->index = static_cast<int>(number);
                 return node;
             }
@@ -477,7 +517,7 @@ private:
         return true;
     }
 
-    NodePtr characterClass()
+    Node *characterClass()
     {
         ++m_i;
         CharSet set;
@@ -485,7 +525,15 @@ private:
             set.negated = true;
             ++m_i;
         }
+        size_t compactAt = 4096;
         for (;;) {
+            if (!m_work.spend(1))
+                throw OutOfTime{};
+            if (set.ranges.size() > compactAt) {
+                // A long class of escapes would otherwise hold every range it listed.
+                set.finish();
+                compactAt = 2 * set.ranges.size() + 4096;
+            }
             if (atEnd())
                 throw SyntaxError{};
             if (peek() == u']') {
@@ -522,21 +570,29 @@ private:
     size_t m_i = 0;
     bool m_ignoreCase;
     Program &m_program;
+    Tree &m_tree;
+    Work &m_work;
+    Budget &m_budget;
     int m_totalGroups = 0;
     int m_groups = 0;
 };
 
 } // namespace
 
-NodePtr parsePattern(std::u16string_view pattern, bool ignoreCase, Program &program)
+Failure parsePattern(std::u16string_view pattern, bool ignoreCase, Program &program, Tree &tree,
+                     Work &work, Budget &budget)
 {
     try {
-        Parser parser(pattern, ignoreCase, program);
-        NodePtr root = parser.parse();
+        Parser parser(pattern, ignoreCase, program, tree, work, budget);
+        tree.root = parser.parse();
         program.groupCount = parser.groups();
-        return root;
+        return Failure::none;
     } catch (const SyntaxError &) {
-        return nullptr;
+        return Failure::rejected;
+    } catch (const OutOfTime &) {
+        return Failure::limit;
+    } catch (const OutOfBudget &) {
+        return Failure::budget;
     }
 }
 

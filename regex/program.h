@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -16,12 +17,15 @@ struct CharSet
     bool negated = false;
     bool ignoreCase = false;
     uint64_t ascii[2] = {0, 0}; // the whole answer for units below 128, filled by finish()
+    bool everything = false;    // every unit belongs, filled by finish()
 
     void add(char16_t from, char16_t to) { ranges.emplace_back(from, to); }
     void addAll(const CharSet &other);
     void finish();
     bool contains(char16_t unit) const
     {
+        if (everything)
+            return true;
         if (unit < 128)
             return (ascii[unit >> 6] >> (unit & 63)) & 1;
         return containsSlow(unit);
@@ -107,9 +111,16 @@ struct Program
     std::vector<Look> looks;
     int groupCount = 0; // capturing groups, without the whole match
     int registerCount = 0;
+    int mostPushes = 2; // backtracking entries one instruction may push, at most
     bool ignoreCase = false;
     // A bit for each unit a match can start with; empty when a match may start anywhere.
     std::vector<uint64_t> firstUnits;
+    // The units every match begins with, as the Char and CharFolded instructions that open the
+    // code: a start where they are not is passed over without running the program.
+    std::vector<Inst> prefix;
+
+    // About what the program holds in memory.
+    size_t bytes() const;
 };
 
 } // namespace ftq::regex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "regex/limits.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -10,7 +12,6 @@
 namespace ftq {
 
 namespace regex {
-class Engine;
 struct Execution;
 } // namespace regex
 
@@ -22,10 +23,10 @@ public:
     static constexpr std::chrono::milliseconds defaultWorkLimit{2000};
 
     // `workLimit` bounds each run of the engine; a run that takes longer counts as a rejected
-    // expression. The waiting thread keeps processing its Qt events meanwhile.
+    // expression. The waiting thread keeps processing its Qt events meanwhile. Each run may
+    // also hold at most regex::defaultMemoryBudget for its backtracking and its matches.
     explicit RegexObject(std::chrono::milliseconds workLimit = defaultWorkLimit);
     ~RegexObject();
-    // Copies share no engine: each object runs its own.
     RegexObject(const RegexObject &other);
     RegexObject &operator=(const RegexObject &other);
     RegexObject(RegexObject &&) noexcept;
@@ -37,13 +38,17 @@ public:
     void reserved() {}
 
     // Runs `pattern` over `subject` and keeps every match (or only the first when `global` is
-    // false). False when the engine rejects the pattern or the run exceeds the work limit; then
-    // every query answers empty or 0. No match at all is still true.
+    // false). False when the engine rejects the pattern, the run exceeds the work limit or its
+    // memory budget, or memory runs out; then every query answers empty or 0. No match at all
+    // is still true.
     bool create(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
                 bool multiline = true, bool global = true);
+    // Why the last create returned false; none after a true one, or before any.
+    regex::Failure failure() const { return m_failure; }
 
     std::string getPattern() const;
-    // The subject with the kept matches replaced in ECMAScript's replacement syntax ($1, $&, ...).
+    // The subject with the kept matches replaced in ECMAScript's replacement syntax ($1, $&, ...);
+    // empty when the result would be longer than the memory budget allows.
     std::string replace(std::string_view replacement) const;
     int matchCount() const;
     // Indexes count from 1. `position` receives the byte offset into the subject, from 0, or -1
@@ -54,11 +59,9 @@ public:
     int subMatchCount() const;
 
 private:
-    int groupOffset(int matchIndex, int groupIndex) const;
-
     std::chrono::milliseconds m_workLimit;
-    std::shared_ptr<regex::Engine> m_engine;             // kept for the next create
     std::shared_ptr<const regex::Execution> m_execution; // empty before create or after a failure
+    regex::Failure m_failure = regex::Failure::none;
 };
 
 } // namespace ftq

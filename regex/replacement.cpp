@@ -1,5 +1,7 @@
 #include "regex/replacement.h"
 
+#include <algorithm>
+
 namespace ftq::regex {
 namespace {
 
@@ -10,49 +12,75 @@ int digitAt(std::u16string_view text, size_t at)
     return text[at] - u'0';
 }
 
-void appendGroup(std::u16string &out, const Match &match, int group)
+// The replaced text, up to a length.
+class Output
 {
-    if (const auto &text = match.groups[static_cast<size_t>(group - 1)])
-        out += *text;
-}
+public:
+    explicit Output(size_t most) : m_most(most) {}
 
-void appendSubstitution(std::u16string &out, std::u16string_view subject, const Match &match,
-                        std::u16string_view replacement)
+    void add(std::u16string_view piece)
+    {
+        if (piece.size() > m_most - std::min(m_most, m_text.size())) {
+            m_over = true;
+            return;
+        }
+        m_text += piece;
+    }
+    void add(char16_t unit) { add(std::u16string_view(&unit, 1)); }
+
+    bool over() const { return m_over; }
+    std::u16string &text() { return m_text; }
+
+private:
+    size_t m_most;
+    std::u16string m_text;
+    bool m_over = false;
+};
+
+void appendSubstitution(Output &out, std::u16string_view subject, const MatchList &matches,
+                        size_t match, std::u16string_view replacement)
 {
-    const auto start = static_cast<size_t>(match.start);
-    const auto end = start + static_cast<size_t>(match.length);
-    const int groups = static_cast<int>(match.groups.size());
+    const Span whole = matches.whole(match);
+    const auto start = static_cast<size_t>(whole.start);
+    const auto end = static_cast<size_t>(whole.end);
+    const int groups = matches.groupCount();
+    auto addGroup = [&](int group) {
+        const Span span = matches.group(match, group);
+        if (span.taken())
+            out.add(subject.substr(static_cast<size_t>(span.start),
+                                   static_cast<size_t>(span.length())));
+    };
     size_t i = 0;
-    while (i < replacement.size()) {
+    while (i < replacement.size() && !out.over()) {
         const char16_t c = replacement[i];
         const char16_t next = i + 1 < replacement.size() ? replacement[i + 1] : u'\0';
         if (c != u'$' || i + 1 >= replacement.size()) {
-            out += c;
+            out.add(c);
             ++i;
         } else if (next == u'$') {
-            out += u'$';
+            out.add(u'$');
             i += 2;
         } else if (next == u'&') {
-            out += subject.substr(start, end - start);
+            out.add(subject.substr(start, end - start));
             i += 2;
         } else if (next == u'`') {
-            out += subject.substr(0, start);
+            out.add(subject.substr(0, start));
             i += 2;
         } else if (next == u'\'') {
-            out += subject.substr(end);
+            out.add(subject.substr(end));
             i += 2;
         } else {
             const int first = digitAt(replacement, i + 1);
             const int second = digitAt(replacement, i + 2);
             const int both = second >= 0 ? first * 10 + second : -1;
             if (both >= 1 && both <= groups) {
-                appendGroup(out, match, both);
+                addGroup(both);
                 i += 3;
             } else if (first >= 1 && first <= groups) {
-                appendGroup(out, match, first);
+                addGroup(first);
                 i += 2;
             } else {
-                out += c;
+                out.add(c);
                 ++i;
             }
         }
@@ -61,19 +89,21 @@ void appendSubstitution(std::u16string &out, std::u16string_view subject, const 
 
 } // namespace
 
-std::u16string replaceMatches(std::u16string_view subject, const std::vector<Match> &matches,
-                              std::u16string_view replacement)
+std::optional<std::u16string> replaceMatches(std::u16string_view subject, const MatchList &matches,
+                                             std::u16string_view replacement, size_t mostUnits)
 {
-    std::u16string out;
+    Output out(mostUnits);
     size_t done = 0;
-    for (const Match &match : matches) {
-        const auto start = static_cast<size_t>(match.start);
-        out += subject.substr(done, start - done);
-        appendSubstitution(out, subject, match, replacement);
-        done = start + static_cast<size_t>(match.length);
+    for (size_t m = 0; m < matches.size() && !out.over(); ++m) {
+        const Span whole = matches.whole(m);
+        out.add(subject.substr(done, static_cast<size_t>(whole.start) - done));
+        appendSubstitution(out, subject, matches, m, replacement);
+        done = static_cast<size_t>(whole.end);
     }
-    out += subject.substr(done);
-    return out;
+    out.add(subject.substr(done));
+    if (out.over())
+        return std::nullopt;
+    return std::move(out.text());
 }
 
 } // namespace ftq::regex

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct Transfer
     std::string body;
     std::string headers; // the last response's block; a followed redirect starts a new one
     bool headersSeen = false;
+    bool outOfMemory = false;
 };
 
 size_t onBody(char *data, size_t, size_t size, void *transfer)
@@ -64,6 +66,19 @@ size_t onHeaderLine(char *data, size_t, size_t size, void *transfer)
     t->headers += "\r\n";
     t->headersSeen = true;
     return size;
+}
+
+// curl calls back through C: running out of memory there ends the transfer as failed (a short
+// count) instead of unwinding through curl.
+template <size_t (*callback)(char *, size_t, size_t, void *)>
+size_t failingOnNoMemory(char *data, size_t one, size_t size, void *transfer) noexcept
+{
+    try {
+        return callback(data, one, size, transfer);
+    } catch (const std::bad_alloc &) {
+        static_cast<Transfer *>(transfer)->outOfMemory = true;
+        return 0;
+    }
 }
 
 int onProgress(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -171,9 +186,9 @@ void performRequest(CURL *handle, const ExchangeRecord &record, Transfer &transf
     const bool follow = record.bytes(ExchangeRecord::AllowRedirect) == redirectsAllowed;
     const std::string proxy(record.text(ExchangeRecord::Proxy));
 
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, failingOnNoMemory<onBody>);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, failingOnNoMemory<onHeaderLine>);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
@@ -208,9 +223,7 @@ void performRequest(CURL *handle, const ExchangeRecord &record, Transfer &transf
     }
 }
 
-} // namespace
-
-void httpExchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
+void exchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
 {
     // Cookie text from the caller replaces the store for this request, blanks only do not.
     const bool cookiesAutomatic = trimBlanks(record.text(ExchangeRecord::RequestCookies)).empty();
@@ -230,8 +243,14 @@ void httpExchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
     Transfer transfer;
     transfer.handle = handle;
     transfer.cancelled = &cancelled;
-    performRequest(handle, record, transfer);
+    try {
+        performRequest(handle, record, transfer);
+    } catch (const std::bad_alloc &) {
+        transfer.outOfMemory = true;
+    }
     returnHandle(handle, use);
+    if (transfer.outOfMemory)
+        throw std::bad_alloc(); // not the part received: the exchange failed
 
     const std::string headerBlock = transfer.headersSeen ? std::move(transfer.headers)
                                                          : std::string(missingHeaderBlockSize, ' ');
@@ -246,6 +265,20 @@ void httpExchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
     record.adopt(ExchangeRecord::Body, std::move(transfer.body));
     record.set(ExchangeRecord::ReceivedCookies, pass.received);
     record.set(ExchangeRecord::ReplyHeaders, headerBlock);
+}
+
+} // namespace
+
+void httpExchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
+{
+    try {
+        exchange(record, cancelled);
+    } catch (const std::bad_alloc &) {
+        // Out of memory on this worker: the exchange fails as one that received nothing.
+        for (const int slot :
+             {ExchangeRecord::Body, ExchangeRecord::ReceivedCookies, ExchangeRecord::ReplyHeaders})
+            record.set(slot, {});
+    }
 }
 
 } // namespace ftq

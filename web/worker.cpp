@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -24,6 +25,12 @@ bool WorkerSignal::isFinished() const
 {
     std::lock_guard lock(m_mutex);
     return m_done;
+}
+
+bool WorkerSignal::waitFor(std::chrono::microseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_finished.wait_for(lock, limit, [this] { return m_done; });
 }
 
 namespace {
@@ -55,7 +62,11 @@ std::shared_ptr<WorkerSignal> startThread(std::function<void()> work)
     }
     try {
         std::thread([signal, work = std::move(work), &t]() mutable {
-            work();
+            try {
+                work();
+            } catch (const std::exception &) {
+                // Out of memory, say: this work ends as failed, and the process goes on.
+            }
             work = nullptr; // what the work holds goes before the thread counts as ended
             signal->finish();
             std::lock_guard lock(t.mutex);

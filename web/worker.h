@@ -16,6 +16,9 @@ class WorkerSignal
 public:
     void finish();
     bool isFinished() const;
+    // Blocks until the work finishes or `limit` has passed, processing no events: a first short
+    // wait for work that usually ends at once. True when it finished.
+    bool waitFor(std::chrono::microseconds limit);
 
 private:
     friend bool waitForWorker(WorkerSignal &signal, std::chrono::milliseconds limit);
@@ -26,8 +29,9 @@ private:
     std::function<void()> m_wake; // set while a waiter runs an event loop
 };
 
-// Runs `work` on a new detached thread and returns the signal it finishes when done. When no
-// thread can be started, the signal never finishes.
+// Runs `work` on a new detached thread and returns the signal it finishes when done, also when
+// the work ran out of memory or threw otherwise. When no thread can be started, the signal never
+// finishes.
 std::shared_ptr<WorkerSignal> startThread(std::function<void()> work);
 
 // Waits up to `limit` for every thread that startThread started to end, what its work held

@@ -56,6 +56,7 @@ const cases = [
   ['2 KB Chinese, lazy groups', 2048, lazy, true],
   ['2 KB Chinese, lookaheads', 2048, lookahead, true],
   ['2 KB ASCII, lazy groups', 2048, lazy, false],
+  ['64 KB Chinese, lazy groups', 64 << 10, lazy, true],
   ['2 MB Chinese, lazy groups', 2 << 20, lazy, true],
 ];
 for (const [name, size, pattern, chinese] of cases) {

@@ -1,5 +1,5 @@
 // What the activation query does with a reply (create, then six group texts), side by side with
-// PCRE2 on the same text as the floor; the bound on runaway work; the thread hop.
+// PCRE2 on the same text as the floor; the bound on runaway work; the hop to the worker.
 // Run with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true so that the
 // two sides alternate, and compare medians.
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -88,18 +88,21 @@ void pcre2Floor(benchmark::State &state)
 }
 
 constexpr int64_t kTwoKb = 2 << 10;
+constexpr int64_t kSixtyFourKb = 64 << 10;
 constexpr int64_t kTwoMb = 2 << 20;
 
-// The same cases for both sides: 2 KB Chinese with each pattern, 2 KB ASCII, 2 MB Chinese.
+// The same cases for both sides: 2 KB Chinese with each pattern, 2 KB ASCII, 64 KB and 2 MB
+// Chinese.
 void replyCases(benchmark::internal::Benchmark *b)
 {
-    b->Args({kTwoKb, 0, 1})->Args({kTwoKb, 1, 1})->Args({kTwoKb, 0, 0})->Args({kTwoMb, 0, 1});
+    b->Args({kTwoKb, 0, 1})->Args({kTwoKb, 1, 1})->Args({kTwoKb, 0, 0});
+    b->Args({kSixtyFourKb, 0, 1})->Args({kTwoMb, 0, 1});
     b->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 BENCHMARK(query)->Apply(replyCases);
 BENCHMARK(pcre2Floor)->Apply(replyCases);
 
-// The engine alone on the calling thread, without the conversions and the worker thread.
+// The engine alone on the calling thread, without the conversions and the worker.
 void engineOnly(benchmark::State &state)
 {
     const std::string reply = replyOfSize(static_cast<size_t>(state.range(0)), state.range(2) != 0);
@@ -115,7 +118,7 @@ BENCHMARK(engineOnly)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// A trivial run, with and without the worker thread: the cost of the hop itself.
+// A trivial run, with and without the worker: the cost of the hop itself.
 void trivialCreate(benchmark::State &state)
 {
     RegexObject regex;
@@ -139,31 +142,65 @@ double processCpuMs()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// A pattern that backtracks for minutes, cut at a 300 ms bound: when create returned, and the
-// CPU the whole process spent in the 100 ms after (the caller only sleeps, so this is what the
-// abandoned work still burns).
+// Patterns that run for minutes or more over a reply, one of each class of runaway work.
+struct Runaway
+{
+    const char *pattern;
+    size_t replySize;
+};
+const Runaway runaways[] = {
+    {"(a+)+$", 0},                // exponential backtracking over 40 letters
+    {"[\\s\\S]*x", 2 << 20},      // from every start a greedy class to the end, backed off
+    {".*x", 2 << 20},             // the same with a dot, on a reply of one line
+    {"[\\s\\S]*?x", 2 << 20},     // a lazy class to the end from every start
+    {"([\\s\\S]*)\\1x", 2 << 20}, // a back reference to the rest
+    {"[\\s\\S]*x", 10 << 20},     // the first on 10 MB
+};
+
+std::string oneLineReply(size_t size)
+{
+    if (size == 0)
+        return std::string(40, 'a') + "b";
+    std::string reply = replyOfSize(size, true);
+    for (char &c : reply)
+        if (c == '\r' || c == '\n' || c == 'x' || c == 'X')
+            c = ' ';
+    return reply;
+}
+
+// Each runaway cut at a 300 ms bound: when create returned, and the CPU the whole process spends
+// from 100 ms after that to 600 ms after (the caller only sleeps, so this is what abandoned work
+// still burns). Argument: the index into runaways.
 void boundedWork(benchmark::State &state)
 {
-    const std::string subject = std::string(40, 'a') + "b";
+    const Runaway &runaway = runaways[state.range(0)];
+    const std::string subject = oneLineReply(runaway.replySize);
     double returnedMs = 0;
     double cpuAfterMs = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         RegexObject regex(std::chrono::milliseconds(300));
-        if (regex.create("(a+)+$", subject))
+        if (regex.create(runaway.pattern, subject))
             state.SkipWithError("the runaway pattern finished");
         returnedMs +=
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        const double before = processCpuMs();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double before = processCpuMs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         cpuAfterMs += processCpuMs() - before;
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["returned_ms"] = returnedMs / runs;
-    state.counters["cpu_ms_in_next_100ms"] = cpuAfterMs / runs;
+    state.counters["cpu_ms_100_to_600ms_after"] = cpuAfterMs / runs;
+    state.SetLabel(std::string(runaway.pattern) + " over " + std::to_string(subject.size() >> 10) +
+                   " KB");
 }
-BENCHMARK(boundedWork)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(boundedWork)
+    ->DenseRange(0, static_cast<int>(std::size(runaways)) - 1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace ftq

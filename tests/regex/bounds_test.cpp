@@ -38,23 +38,31 @@ TEST(RegexBounds, catastrophicPattern_withTheDefaultLimit_returnsRejected)
     EXPECT_EQ(regex.matchCount(), 0);
 }
 
-TEST(RegexBounds, waitingThread_keepsProcessingItsEvents)
+TEST(RegexBounds, waitingThread_keepsProcessingItsEvents_whichMayRunPatternsToo)
 {
     int argc = 1;
     char name[] = "regex_tests";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     bool timerRan = false;
-    QTimer::singleShot(50ms, &app, [&] { timerRan = true; });
+    std::string inner;
+    // A handler during the wait runs a pattern of its own, as a second look-up would.
+    QTimer::singleShot(50ms, &app, [&] {
+        timerRan = true;
+        RegexObject other;
+        if (other.create("(b)", "abc"))
+            inner = other.subMatchText(1, 1);
+    });
 
     RegexObject regex(400ms);
     EXPECT_FALSE(regex.create(slowPattern, slowSubject));
     EXPECT_TRUE(timerRan);
+    EXPECT_EQ(inner, "b");
 }
 
 TEST(RegexBounds, longIterations_runWithoutLimit_untilTheirStateOutgrowsTheEngine)
 {
-    RegexObject regex;
+    RegexObject regex(60s); // the memory budget ends the last one, even in a sanitizer build
     ASSERT_TRUE(regex.create("(a|b)*", std::string(30000, 'a')));
     EXPECT_EQ(regex.matchText(1).size(), 30000u);
     ASSERT_TRUE(regex.create("[ab]*", std::string(200000, 'a')));
@@ -62,6 +70,7 @@ TEST(RegexBounds, longIterations_runWithoutLimit_untilTheirStateOutgrowsTheEngin
     // Every iteration of a group leaves a way back; a million of them are more than the engine
     // keeps, and that is a rejection rather than a crash or a wrong match.
     EXPECT_FALSE(regex.create("(a|b)*", std::string(1000000, 'a')));
+    EXPECT_EQ(regex.failure(), regex::Failure::budget);
 }
 
 // The worker abandoned at the bound must not keep burning CPU: stopping its engine ends the run
@@ -69,7 +78,7 @@ TEST(RegexBounds, longIterations_runWithoutLimit_untilTheirStateOutgrowsTheEngin
 TEST(RegexBounds, stoppedEngine_endsItsRunAndRejectsLaterOnes)
 {
     regex::Engine engine;
-    std::optional<std::vector<regex::Match>> result{std::vector<regex::Match>{}};
+    std::optional<regex::MatchList> result{regex::MatchList{}};
     std::thread run(
         [&] { result = engine.execute(u"(a+)+$", std::u16string(60, u'a') + u"b", {}); });
     std::this_thread::sleep_for(50ms);

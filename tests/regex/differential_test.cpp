@@ -29,19 +29,19 @@ std::u16string units(const QJsonValue &value)
                           static_cast<size_t>(text.size()));
 }
 
-std::string describe(const std::optional<std::vector<Match>> &matches)
+std::string describe(const std::optional<MatchList> &matches)
 {
     if (!matches)
         return "rejected";
     std::string out;
-    for (const Match &m : *matches) {
-        out += "[" + std::to_string(m.start) + "," + std::to_string(m.start + m.length);
-        for (size_t g = 0; g < m.groups.size(); ++g) {
-            if (!m.groups[g])
-                out += " -";
-            else
-                out += " " + std::to_string(m.groupStarts[g]) + "-" +
-                       std::to_string(m.groupStarts[g] + static_cast<int>(m.groups[g]->size()));
+    for (size_t m = 0; m < matches->size(); ++m) {
+        const Span whole = matches->whole(m);
+        out += "[" + std::to_string(whole.start) + "," + std::to_string(whole.end);
+        for (int g = 1; g <= matches->groupCount(); ++g) {
+            const Span group = matches->group(m, g);
+            out += group.taken()
+                       ? " " + std::to_string(group.start) + "-" + std::to_string(group.end)
+                       : std::string(" -");
         }
         out += "]";
     }

@@ -1,10 +1,14 @@
 #include "regex/regex_object.h"
+#include "regex/subject.h"
 
 #include "tests/regex/gbk_samples.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <unicode/ucnv.h>
 
 namespace ftq {
 namespace {
@@ -62,6 +66,42 @@ TEST(RegexPosition, isTheByteOffsetOfTheMatchOrGroup)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(position, c.position);
     }
+}
+
+// The way back from units to bytes, checked against the converter's own offsets for every pair
+// of bytes: two-byte characters, unmapped pairs, lone lead bytes and single bytes, over many
+// times the slices in which the subject is decoded.
+TEST(RegexPosition, decodedSubject_mapsEveryUnitToTheBytesItCameFrom)
+{
+    std::string bytes;
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            bytes += static_cast<char>(lead);
+            bytes += static_cast<char>(trail);
+        }
+    bytes += "\x81"; // a lead byte at the very end
+
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *conv = ucnv_open("windows-936-2000", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    std::u16string units(bytes.size(), u'\0');
+    std::vector<int32_t> offsets(bytes.size());
+    UChar *target = reinterpret_cast<UChar *>(units.data());
+    const char *source = bytes.data();
+    ucnv_toUnicode(conv, &target, target + units.size(), &source, bytes.data() + bytes.size(),
+                   offsets.data(), true, &status);
+    ucnv_close(conv);
+    ASSERT_TRUE(U_SUCCESS(status));
+    units.resize(static_cast<size_t>(target - reinterpret_cast<UChar *>(units.data())));
+
+    const regex::DecodedText decoded = regex::decodeGbk(bytes);
+    ASSERT_EQ(decoded.units, units);
+    int wrong = 0;
+    for (size_t unit = 0; unit < units.size(); ++unit)
+        wrong += decoded.byteOffset(unit) != offsets[unit];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(decoded.byteOffset(units.size()), static_cast<int>(bytes.size()));
+    EXPECT_EQ(regex::decodeGbk("").byteOffset(0), 0);
 }
 
 } // namespace

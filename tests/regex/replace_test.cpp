@@ -48,5 +48,15 @@ TEST(RegexReplace, followsEcmaScriptReplacementSyntax)
     }
 }
 
+// $` repeats what comes before each match: over an empty match at every place of 64 KB that is
+// two thousand million units, which must not be built.
+TEST(RegexReplace, resultBeyondTheMemoryBudget_isEmpty)
+{
+    RegexObject regex;
+    ASSERT_TRUE(regex.create("x*", std::string(1 << 16, 'a')));
+    EXPECT_EQ(regex.replace("$`"), "");
+    EXPECT_EQ(regex.replace("-").size(), size_t{(1 << 16) * 2 + 1});
+}
+
 } // namespace
 } // namespace ftq
