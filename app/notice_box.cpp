@@ -3,6 +3,7 @@
 #include "app/accessibility.h"
 #include "app/widget_text.h"
 #include "app/window_census.h"
+#include "text/shown_part.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -94,8 +95,14 @@ QString iconName(QMessageBox::Icon icon)
     return {};
 }
 
-int showOnGuiThread(const NoticeRequest &request)
+// A box grows with its text, past the screen's height if the text asks for it. At most 20 lines
+// and 1,200 bytes take some 35 rows of a box 500 pixels wide, which a small screen still holds.
+// Texts of the service come here as they came.
+constexpr ShownSize noticeShows{1200, 20, 600};
+
+int showOnGuiThread(NoticeRequest request)
 {
+    request.message = shownPart(request.message, noticeShows);
     NoticeAnswerer answer;
     {
         std::scoped_lock lock(answererLock);

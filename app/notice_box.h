@@ -31,14 +31,15 @@ struct NoticeRequest
 // Retry 3, Ignore 4, Yes 5, No 6; -1 when no box was shown). Left out: style 0x40, the title
 // "友情提醒", and as owner the front-most visible window of this process; an owner given as
 // null means no owner. Any thread may call it: a worker's box is shown on the GUI thread while
-// the worker waits for the answer.
+// the worker waits for the answer. A message longer than a box can show is cut, with a "…".
 int NoticeBox(std::string_view message, std::optional<int> style = std::nullopt,
               std::optional<std::string_view> title = std::nullopt,
               std::optional<QWidget *> owner = std::nullopt);
 
 // The platform's own message box: shows exactly what `request` asks for (no default title, no
-// owner looked for; a null owner means none) and returns the pressed button's code (OK 1 ... Yes
-// 6, No 7; 0 when nothing was pressed). Answered by the same answerer as NoticeBox. Any thread.
+// owner looked for; a null owner means none; a long message cut as NoticeBox cuts it) and returns
+// the pressed button's code (OK 1 ... Yes 6, No 7; 0 when nothing was pressed). Answered by the
+// same answerer as NoticeBox. Any thread.
 int messageBox(const NoticeRequest &request);
 
 // Answers boxes in place of the user: gets each box as it would be shown, on the GUI thread,

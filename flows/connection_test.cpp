@@ -30,7 +30,7 @@ bool systemIsConnected()
     return connected;
 }
 
-bool testConnection(std::string address, int limitSeconds)
+bool testConnection(std::string address, int limitSeconds, std::size_t replyLimit)
 {
     if (!isLoopbackHost(hostOf(address)) && !systemIsConnected())
         return false;
@@ -38,6 +38,7 @@ bool testConnection(std::string address, int limitSeconds)
     WebRequestOptions options;
     options.timeoutSeconds = limitSeconds;
     options.replyHeaders = &headers;
+    options.replyLimit = replyLimit;
     webRequest(address, options);
     // Without a reply the header block is blanks, or not written at all on a time-out.
     return headers.starts_with("HTTP/");

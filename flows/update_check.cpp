@@ -2,6 +2,7 @@
 
 #include "flows/update_texts.h"
 #include "text/markers.h"
+#include "text/shown_part.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,16 @@
 namespace ftq {
 
 namespace msg = updateText;
+
+namespace {
+
+// What the log and the notices show of the page's texts: a version is a short label, the update
+// text a few paragraphs, which a notice shows whole together with its question. A page with
+// fields of megabytes cannot stall the windows.
+constexpr ShownSize versionShows{64, 1, 64};
+constexpr ShownSize updateTextShows{1000, 14, 400};
+
+} // namespace
 
 UpdatePage readUpdatePage(std::string_view page)
 {
@@ -56,16 +67,18 @@ UpdatePlan planUpdate(const UpdatePage &page, std::string_view currentVersion,
         return plan;
     }
 
-    plan.logLines = {msg::newVersionFound + page.latestVersion, msg::updateContentHead,
-                     msg::updateTextIndent + page.updateText};
+    const std::string latestVersion = shownPart(page.latestVersion, versionShows);
+    const std::string updateText = shownPart(page.updateText, updateTextShows);
+    plan.logLines = {msg::newVersionFound + latestVersion, msg::updateContentHead,
+                     msg::updateTextIndent + updateText};
     plan.downloadAddress = page.downloadAddress;
-    const std::string lead = msg::newVersionLead + page.latestVersion;
+    const std::string lead = msg::newVersionLead + latestVersion;
     if (page.forceFlag == "2") {
         plan.end = UpdateEnd::Force;
-        plan.notices = {lead + msg::forceTail + page.updateText, msg::forcedOpenNotice};
+        plan.notices = {lead + msg::forceTail + updateText, msg::forcedOpenNotice};
     } else {
         plan.end = UpdateEnd::Offer;
-        plan.question = lead + msg::offerTail + page.updateText;
+        plan.question = lead + msg::offerTail + updateText;
         plan.notices = {msg::offerAcceptedNotice};
     }
     return plan;

@@ -50,6 +50,8 @@ UpdatePlan planWithoutConnection();
 std::vector<std::string> connectedLogLines();
 
 // The plan once the page was read. `supportContact` ends the notice of a page without pattern.
+// The log and the notices carry the latest version and the update text as far as a window shows
+// them.
 // A force flag other than "1" and "2" after a version mismatch is taken as "1": the update is
 // offered rather than leaving the program with no window to show.
 UpdatePlan planUpdate(const UpdatePage &page, std::string_view currentVersion,

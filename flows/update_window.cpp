@@ -295,7 +295,8 @@ void carryOut(CheckSteps &steps, const UpdatePlan &plan)
 void checkForUpdate(const std::shared_ptr<WindowLink> &link, const UpdateCheckSettings &settings)
 {
     CheckSteps steps(link, settings);
-    if (!testConnection(settings.connectionTestAddress, settings.connectionLimitSeconds)) {
+    if (!testConnection(settings.connectionTestAddress, settings.connectionLimitSeconds,
+                        settings.connectionReplyLimit)) {
         carryOut(steps, planWithoutConnection());
         return;
     }
@@ -305,6 +306,7 @@ void checkForUpdate(const std::shared_ptr<WindowLink> &link, const UpdateCheckSe
     std::string address = settings.pageAddress;
     WebRequestOptions options;
     options.timeoutSeconds = settings.pageLimitSeconds;
+    options.replyLimit = settings.pageReplyLimit;
     const UpdatePage page = readUpdatePage(webRequest(address, options));
     setResultPattern(page.resultPattern);
     carryOut(steps, planUpdate(page, currentVersion(), settings.supportContact));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flows/reply_limits.h"
+
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -20,13 +22,15 @@ namespace ftq {
 class WindowLoader;
 class WindowLink;
 
-// Where the check looks and how long it waits.
+// Where the check looks, how long it waits and how long the answers may be.
 struct UpdateCheckSettings
 {
     std::string connectionTestAddress;
     std::string pageAddress;
     int connectionLimitSeconds = 20;     // a home page answers quickly or not at all
     std::optional<int> pageLimitSeconds; // left out: the web request's own 60 seconds
+    std::size_t connectionReplyLimit = replyLimits::connectionTest; // bytes
+    std::size_t pageReplyLimit = replyLimits::updatePage;           // bytes
     std::string supportContact;
     WindowLoader *windows = nullptr; // holds the main window that the check reveals
 };

@@ -2,6 +2,7 @@
 
 #include "web/cookie_pass.h"
 #include "web/curl_session.h"
+#include "web/redirect_rule.h"
 #include "web/request_headers.h"
 #include "web/request_url.h"
 #include "web/url_parts.h"
@@ -9,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -24,16 +26,19 @@ constexpr std::string_view redirectsAllowed = "\xD5\xE6"; // "真"
 // its buffer, kept for callers that look for it.
 constexpr size_t missingHeaderBlockSize = 2048;
 
-// Room reserved up front for a body of announced length, at most: a wrong length costs no more.
-constexpr curl_off_t maxReserve = 64 * 1024 * 1024;
+// The most a reply's header block may hold; real servers send a few kilobytes.
+constexpr std::size_t headerBlockLimit = 64 * 1024;
 
 struct Transfer
 {
     CURL *handle = nullptr;
     const std::atomic<bool> *cancelled = nullptr;
+    std::size_t bodyLimit = 0;
     std::string body;
     std::string headers; // the last response's block; a followed redirect starts a new one
     bool headersSeen = false;
+    // A reply over a limit, or a redirect refused: the caller gets nothing of the exchange.
+    bool failed = false;
     bool outOfMemory = false;
 };
 
@@ -42,11 +47,22 @@ size_t onBody(char *data, size_t, size_t size, void *transfer)
     auto *t = static_cast<Transfer *>(transfer);
     if (t->cancelled->load(std::memory_order_relaxed))
         return 0; // anything short of `size` ends the transfer
+    if (size > t->bodyLimit - t->body.size()) {
+        t->failed = true;
+        return 0;
+    }
     if (t->body.empty()) {
         curl_off_t length = -1;
         if (curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-            length > 0)
-            t->body.reserve(static_cast<size_t>(std::min(length, maxReserve)));
+            length > 0) {
+            // curl refuses a longer announced body before it comes; a body on its way that is
+            // announced longer still is given up here, before room is made for it.
+            if (static_cast<std::uint64_t>(length) > t->bodyLimit) {
+                t->failed = true;
+                return 0;
+            }
+            t->body.reserve(static_cast<size_t>(length));
+        }
     }
     t->body.append(data, size);
     return size;
@@ -58,6 +74,10 @@ size_t onHeaderLine(char *data, size_t, size_t size, void *transfer)
     std::string_view line(data, size);
     if (line.starts_with("HTTP/"))
         t->headers.clear();
+    if (line.size() + 2 > headerBlockLimit - t->headers.size()) {
+        t->failed = true;
+        return 0;
+    }
     if (line.ends_with('\n'))
         line.remove_suffix(1);
     if (line.ends_with('\r'))
@@ -107,30 +127,6 @@ bool toHeaderList(const std::vector<std::string> &lines, HeaderList &list)
         list.reset(head);
     }
     return true;
-}
-
-// Scheme, host and port as curl reads them, to tell whether a redirect leaves the site the
-// caller asked for; empty when curl cannot read the address.
-std::string originOf(const std::string &url)
-{
-    std::string origin;
-    CURLU *parts = curl_url();
-    if (parts && curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-            char *value = nullptr;
-            if (curl_url_get(parts, part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
-                origin.clear();
-                break;
-            }
-            origin += value;
-            origin += '/';
-            curl_free(value);
-        }
-    }
-    curl_url_cleanup(parts);
-    std::transform(origin.begin(), origin.end(), origin.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; });
-    return origin;
 }
 
 // Points the handle at one request of the exchange: the first, or one a redirect asks for.
@@ -193,14 +189,21 @@ void performRequest(CURL *handle, const ExchangeRecord &record, Transfer &transf
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    // An announced length over the limit is refused before the body comes; 0 would mean none.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::max<std::size_t>(transfer.bodyLimit, 1)));
 
     const std::string firstOrigin = originOf(url);
+    const bool beganAsPost = method == "POST";
     std::string target = url;
-    bool post = method == "POST";
+    bool post = beganAsPost;
     for (int redirects = 0;; ++redirects) {
         aimRequest(handle, target, proxy, post, body, headerList.get());
         // A failure shows as what was received, perhaps nothing.
-        if (performUntilCancelled(handle, *transfer.cancelled) != CURLE_OK || !follow)
+        const CURLcode result = performUntilCancelled(handle, *transfer.cancelled);
+        if (result == CURLE_FILESIZE_EXCEEDED)
+            transfer.failed = true;
+        if (result != CURLE_OK || !follow)
             return;
         long status = 0;
         const char *location = nullptr;
@@ -213,9 +216,13 @@ void performRequest(CURL *handle, const ExchangeRecord &record, Transfer &transf
         transfer.body.clear();
         if (redirects == maxRedirects)
             return;
-        // A post answered by 301, 302 or 303 goes on as a GET, as browsers do; 307 and 308
-        // keep the method and the body.
-        post = post && status != 301 && status != 302 && status != 303;
+        const RedirectMove move =
+            redirectMove(static_cast<int>(status), post, beganAsPost, url, target, location);
+        if (move == RedirectMove::Refuse) {
+            transfer.failed = true;
+            return;
+        }
+        post = move == RedirectMove::Repost;
         target = location;
         const bool sameOrigin = !firstOrigin.empty() && originOf(target) == firstOrigin;
         if (!toHeaderList(redirectHeaderLines(lines, !post, sameOrigin), headerList))
@@ -223,7 +230,7 @@ void performRequest(CURL *handle, const ExchangeRecord &record, Transfer &transf
     }
 }
 
-void exchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
+void exchange(ExchangeRecord &record, const std::atomic<bool> &cancelled, std::size_t replyLimit)
 {
     // Cookie text from the caller replaces the store for this request, blanks only do not.
     const bool cookiesAutomatic = trimBlanks(record.text(ExchangeRecord::RequestCookies)).empty();
@@ -243,6 +250,7 @@ void exchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
     Transfer transfer;
     transfer.handle = handle;
     transfer.cancelled = &cancelled;
+    transfer.bodyLimit = replyLimit;
     try {
         performRequest(handle, record, transfer);
     } catch (const std::bad_alloc &) {
@@ -251,6 +259,11 @@ void exchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
     returnHandle(handle, use);
     if (transfer.outOfMemory)
         throw std::bad_alloc(); // not the part received: the exchange failed
+    if (transfer.failed) {
+        // As when the server cannot be reached: no body, no header block, no cookies.
+        transfer.body = std::string();
+        transfer.headersSeen = false;
+    }
 
     const std::string headerBlock = transfer.headersSeen ? std::move(transfer.headers)
                                                          : std::string(missingHeaderBlockSize, ' ');
@@ -269,10 +282,11 @@ void exchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
 
 } // namespace
 
-void httpExchange(ExchangeRecord &record, const std::atomic<bool> &cancelled)
+void httpExchange(ExchangeRecord &record, const std::atomic<bool> &cancelled,
+                  std::size_t replyLimit)
 {
     try {
-        exchange(record, cancelled);
+        exchange(record, cancelled, replyLimit);
     } catch (const std::bad_alloc &) {
         // Out of memory on this worker: the exchange fails as one that received nothing.
         for (const int slot :

@@ -59,9 +59,10 @@ std::string webRequest(std::string &url, const WebRequestOptions &options)
     auto exchange = std::make_shared<Exchange>();
     exchange->record = requestRecord(url, options);
 
-    const auto signal =
-        startTransferThread([exchange] { httpExchange(exchange->record, exchange->cancelled); },
-                            std::shared_ptr<std::atomic<bool>>(exchange, &exchange->cancelled));
+    const std::size_t replyLimit = options.replyLimit.value_or(defaultReplyLimit);
+    const auto signal = startTransferThread(
+        [exchange, replyLimit] { httpExchange(exchange->record, exchange->cancelled, replyLimit); },
+        std::shared_ptr<std::atomic<bool>>(exchange, &exchange->cancelled));
     // Once web access has ended, or ends during the wait, the caller is going away: it gets the
     // time-out reply, as when the limit passes.
     if (!signal || !waitForWorker(*signal, limitOf(options)) || exchange->cancelled) {

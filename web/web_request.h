@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,12 @@ struct WebRequestOptions
     std::optional<int> conversion;             // 1 = utf8ToAnsi, 2 = big5ToGbk, else as received
     std::string *replyCookies = nullptr;       // receives "name=value;" per cookie set
     std::optional<bool> allowRedirect;         // true when not given
+    std::optional<std::size_t> replyLimit;     // bytes; defaultReplyLimit when not given
 };
+
+// The most a reply body may bring when the caller names no limit. A longer one, announced or
+// received, makes the exchange a failed one.
+inline constexpr std::size_t defaultReplyLimit = 16 * 1024 * 1024;
 
 // What a call that ran out of time returns in place of the reply (code page 936).
 inline constexpr std::string_view timeoutMessage =
@@ -34,7 +40,7 @@ inline constexpr std::string_view timeoutMessage =
 // Fetches `url` (normalised in place: "http://" put in front when it has no scheme) on a worker
 // thread and waits for it, processing the calling thread's events meanwhile, until the reply is
 // in or the limit has passed. An address of blanks only returns an empty reply and sends nothing;
-// a failed exchange returns an empty reply.
+// a failed exchange returns an empty reply, and so does one whose reply is over its limit.
 std::string webRequest(std::string &url, const WebRequestOptions &options = {});
 
 } // namespace ftq

@@ -9,6 +9,7 @@
 #include "app/open_address.h"
 #include "app/window_loader.h"
 #include "flows/program_wiring.h"
+#include "flows/reply_limits.h"
 #include "flows/service_endpoint.h"
 #include "flows/update_window.h"
 #include "text/codepage.h"
@@ -76,7 +77,8 @@ void barePost(benchmark::State &state)
 
 void requestRoutine(benchmark::State &state)
 {
-    const ftq::ServiceEndpoint endpoint{standin->url(ftq::standin::lookupPath), std::nullopt};
+    const ftq::ServiceEndpoint endpoint{standin->url(ftq::standin::lookupPath), std::nullopt,
+                                        ftq::replyLimits::lookup};
     for (auto _ : state) {
         if (ftq::postForm(endpoint, body).find("FirstActivateTime") == std::string::npos)
             state.SkipWithError("the request routine brought no record");
@@ -122,8 +124,9 @@ int main(int argc, char **argv)
     ftq::setNoticeAnswerer([](const ftq::NoticeRequest &) { return 1; });
     ftq::setAddressOpener([](const std::string &) {});
     ftq::WindowLoader &windows = ftq::programWindows();
-    const ftq::LookupEndpoints lookup{{running.url(ftq::standin::lookupPath), std::nullopt},
-                                      {running.url(ftq::standin::bindingPath), std::nullopt}};
+    const ftq::LookupEndpoints lookup{
+        {running.url(ftq::standin::lookupPath), std::nullopt, ftq::replyLimits::lookup},
+        {running.url(ftq::standin::bindingPath), std::nullopt, ftq::replyLimits::binding}};
     windows.define(
         ftq::mainWindowId, [&keys] { return new ftq::MainWindow(keys.path()); },
         [&](QWidget *window) {

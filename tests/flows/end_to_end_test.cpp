@@ -12,6 +12,7 @@
 #include "app/window_loader.h"
 #include "flows/bind_window.h"
 #include "flows/program_wiring.h"
+#include "flows/reply_limits.h"
 #include "flows/update_window.h"
 #include "tools/standin/lookup.h"
 #include "tools/standin/service.h"
@@ -85,8 +86,9 @@ class EndToEndTest : public QObject
         check.pageAddress = standin.url(ftq::standin::updatePath);
         check.supportContact = ftq::supportContact;
         check.windows = &windows;
-        const ftq::LookupEndpoints lookup{{standin.url(ftq::standin::lookupPath), limitSeconds},
-                                          {standin.url(ftq::standin::bindingPath), limitSeconds}};
+        const ftq::LookupEndpoints lookup{
+            {standin.url(ftq::standin::lookupPath), limitSeconds, ftq::replyLimits::lookup},
+            {standin.url(ftq::standin::bindingPath), limitSeconds, ftq::replyLimits::binding}};
         windows.define(
             ftq::mainWindowId, [this] { return new ftq::MainWindow(m_keys->path()); },
             [&windows, check, lookup](QWidget *window) {

@@ -9,6 +9,7 @@
 #include "app/widget_text.h"
 #include "app/window_loader.h"
 #include "flows/bind_window.h"
+#include "flows/reply_limits.h"
 #include "flows/service_endpoint.h"
 #include "ui_main_window.h"
 
@@ -61,10 +62,13 @@ public:
         return m_bodies;
     }
 
+    // The endpoint at `path` with the program's reply limit for it.
     ftq::ServiceEndpoint endpoint(const std::string &path,
                                   std::optional<int> timeoutSeconds = std::nullopt) const
     {
-        return {m_server.url(path), timeoutSeconds};
+        const bool binding = path == "/KeyBinding.php";
+        return {m_server.url(path), timeoutSeconds,
+                binding ? ftq::replyLimits::binding : ftq::replyLimits::lookup};
     }
 
 private:

@@ -9,7 +9,9 @@
 #include "flows/query_runner.h"
 #include "web/web_access.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -258,6 +260,60 @@ private Q_SLOTS:
         QLabel *area = window.form().透明标签1;
         QCOMPARE(area->text(), record);
         QVERIFY(area->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    }
+
+    // The report area shows what it can of a report or reply that runs far past it: each line cut
+    // with a "…", so that the lines after a long one still show, and no more lines than it has
+    // room for. 复制报告 copies the whole, exactly as the look-up brought it.
+    void longReport_shownCutAndCopiedWhole_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("shown");
+
+        const QString model(100000, u'机');
+        QString longRecord = record;
+        longRecord.replace(QStringLiteral(u"iPhone 14 深空黑"), model);
+        QString wholeReport = report;
+        wholeReport.replace(QStringLiteral(u"iPhone 14 深空黑"), model);
+        // 100 bytes a line, the mark's two included: the label's 23, then 37 characters of two.
+        QString shownReport = report;
+        shownReport.replace(QStringLiteral(u"iPhone 14 深空黑"), QString(37, u'机') + u'…');
+        QTest::newRow("a value of 100,000 characters")
+            << QString::fromStdString(pattern) << longRecord << shown(wholeReport)
+            << shown(shownReport);
+
+        QString lines = QStringLiteral("FirstActivateTime");
+        QString shownLines = lines;
+        for (int i = 1; i <= 1000; ++i) {
+            lines += QStringLiteral("\r\nline %1").arg(i);
+            if (i < 24)
+                shownLines += QStringLiteral("\nline %1").arg(i);
+        }
+        QTest::newRow("a reply of 1,000 lines nobody can read")
+            << QStringLiteral("\"imei\":\"([^\"]*)\"") << lines << shown(lines)
+            << shownLines + QStringLiteral(u"\n…");
+    }
+
+    void longReport_shownCutAndCopiedWhole()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, reply);
+        QFETCH(QString, whole);
+        QFETCH(QString, shown);
+        ftq::setResultPattern(pattern.toStdString());
+        m_service->replyToAll({unicodeEscaped(reply)});
+        ftq::MainWindow &window = m_flow->mainWindow();
+
+        query(window, QStringLiteral("K1"));
+
+        verifySettled(window, true);
+        QLabel *area = window.form().透明标签1;
+        QCOMPARE(area->text(), shown);
+        QGuiApplication::clipboard()->clear();
+        area->actions().at(0)->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), whole);
     }
 
     // A reply that never comes ends like an unknown one: the notes, no notice.

@@ -158,13 +158,9 @@ TEST(ReadQueryReply, reportAreaHoldsReportOrUnreadableReply)
     EXPECT_EQ(unreadable.outcome, QueryOutcome::unreadableRecord);
     EXPECT_EQ(unreadable.reportArea, reply);
 
-    // A huge reply is kept up to the limit, between two characters: here the two-byte
-    // characters of the padding start at an odd offset, so the odd byte beyond goes too.
-    const std::string start = reply.size() % 2 ? reply : "x" + reply;
-    const std::string huge = start + std::string(replyShownLimit, '\xB0');
-    const QueryReading cut = readQueryReply(huge, "\"imei\":\"([^\"]*)\"");
-    EXPECT_EQ(cut.outcome, QueryOutcome::unreadableRecord);
-    EXPECT_EQ(cut.reportArea, huge.substr(0, replyShownLimit - 1));
+    // A long one is kept whole too: the window shows what it can, the user copies all of it.
+    const std::string huge = reply + std::string(1 << 20, '\xB0');
+    EXPECT_EQ(readQueryReply(huge, "\"imei\":\"([^\"]*)\"").reportArea, huge);
 
     const QueryReading unbound = readQueryReply(gbk("key未绑定 ") + reply, pattern);
     EXPECT_EQ(unbound.outcome, QueryOutcome::unboundKey);

@@ -136,6 +136,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {offerNotice}, offered}),
     [](const testing::TestParamInfo<PlanCase> &info) { return std::string(info.param.name); });
 
+// Fields of the page's length, written to stall the windows that show them: the log and the
+// question carry a short version label and a few paragraphs of the text, each with a "…" where
+// it was cut, and the question itself stays whole around them.
+TEST(UpdatePlan, longFieldsAreShownAsFarAsAWindowShowsThem)
+{
+    UpdatePage page = fields("v1.1", std::string(30 * 1024, 'v'), "1");
+    std::string text;
+    for (int line = 0; text.size() < (10u << 20); ++line)
+        text +=
+            gbk("第") + std::to_string(line) + gbk("段更新说明") + std::string(500, 'x') + "\r\n";
+    page.updateText = text;
+    const UpdatePlan plan = planUpdate(page, "v1.0", "10000001");
+
+    const std::string version = std::string(62, 'v') + gbk("…");
+    ASSERT_EQ(plan.logLines.size(), 3u);
+    EXPECT_EQ(plan.logLines[0], gbk("\r\n\r\n发现新版本......") + version);
+    const std::string &shownText = plan.logLines[2];
+    EXPECT_LE(shownText.size(), 15u + 1000u);
+    EXPECT_TRUE(shownText.starts_with(gbk("\r\n\r\n           第0段更新说明xxx")));
+    EXPECT_TRUE(shownText.ends_with(gbk("…")));
+    const std::string lead =
+        gbk("发现新版本程序") + version + gbk("是否前往更新?\r\n\r\n更新内容：\r\n      ");
+    EXPECT_EQ(plan.question, lead + shownText.substr(15));
+    EXPECT_EQ(plan.downloadAddress, "http://x/dl");
+}
+
 TEST(UpdatePlan, withoutConnectionLogsTheFailureAndTellsTheUser)
 {
     const UpdatePlan plan = planWithoutConnection();

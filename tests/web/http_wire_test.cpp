@@ -218,16 +218,18 @@ std::string redirectTo(int status, const std::string &location)
            "\r\nContent-Length: 5\r\n\r\nmoved";
 }
 
-// A form post that a redirect moves elsewhere: the post goes out as ever; 301, 302 and 303 send
-// a plain GET after it (with a Content-Length the server would wait for a body), 307 and 308 the
-// same post again.
+// A form post that a redirect moves on: the post goes out as ever; 301, 302 and 303 send a plain
+// GET after it, here to another site (with a Content-Length the server would wait for a body),
+// 307 and 308 the same post again on the same site.
 TEST(HttpWire, redirectedPostGoesOnAsAWellFormedRequest)
 {
     for (const int status : {301, 302, 303, 307, 308}) {
         SCOPED_TRACE(status);
-        RawServer target(okReply);
-        RawServer mover(redirectTo(status, target.url("/landing")));
-        std::string url = mover.url("/AppleSearch.php");
+        const bool repost = status >= 307;
+        RawServer elsewhere(okReply);
+        RawServer site(std::vector<std::string>{
+            redirectTo(status, repost ? "/landing" : elsewhere.url("/landing")), okReply});
+        std::string url = site.url("/AppleSearch.php");
         WebRequestOptions options;
         options.method = 1;
         options.body = "Key=ABC";
@@ -238,11 +240,46 @@ TEST(HttpWire, redirectedPostGoesOnAsAWellFormedRequest)
             acceptLine + "Referer: " + url + "\r\nAccept-Language: zh-cn\r\n";
         const std::string form =
             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nKey=ABC";
-        EXPECT_EQ(onlyRequest(mover),
-                  requestStart("POST /AppleSearch.php HTTP/1.1", mover) + common + form);
-        EXPECT_EQ(onlyRequest(target),
-                  status < 307 ? requestStart("GET /landing HTTP/1.1", target) + common + "\r\n"
-                               : requestStart("POST /landing HTTP/1.1", target) + common + form);
+        const std::string first =
+            requestStart("POST /AppleSearch.php HTTP/1.1", site) + common + form;
+        if (repost) {
+            EXPECT_EQ(site.requests(),
+                      (std::vector<std::string>{
+                          first, requestStart("POST /landing HTTP/1.1", site) + common + form}));
+            EXPECT_TRUE(elsewhere.requests().empty());
+        } else {
+            EXPECT_EQ(onlyRequest(site), first);
+            EXPECT_EQ(onlyRequest(elsewhere),
+                      requestStart("GET /landing HTTP/1.1", elsewhere) + common + "\r\n");
+        }
+    }
+}
+
+// A post that a 307 or 308 would send to another host or port goes nowhere: the exchange fails
+// with an empty reply, as when the service cannot be reached.
+TEST(HttpWire, postRedirectedOffItsSiteIsAFailedExchange)
+{
+    for (const int status : {307, 308}) {
+        for (const bool otherHost : {false, true}) {
+            SCOPED_TRACE(std::to_string(status) + (otherHost ? " to another host" : " to a port"));
+            RawServer elsewhere(okReply);
+            const std::string target =
+                otherHost ? "http://localhost:" + std::to_string(elsewhere.port()) + "/landing"
+                          : elsewhere.url("/landing");
+            RawServer site(redirectTo(status, target));
+            std::string url = site.url("/AppleSearch.php");
+            std::string headers;
+            WebRequestOptions options;
+            options.method = 1;
+            options.body = "Key=ABC";
+            options.timeoutSeconds = 5;
+            options.replyHeaders = &headers;
+
+            EXPECT_EQ(webRequest(url, options), "");
+            EXPECT_EQ(headers, std::string(2048, ' '));
+            EXPECT_EQ(site.requests().size(), 1u);
+            EXPECT_TRUE(elsewhere.requests().empty());
+        }
     }
 }
 
@@ -287,7 +324,7 @@ TEST(HttpWire, otherMethodSendsNothing)
     record.set(ExchangeRecord::Url, server.url("/"));
     record.set(ExchangeRecord::Method, "PUT");
     const std::atomic<bool> cancelled = false;
-    httpExchange(record, cancelled);
+    httpExchange(record, cancelled, defaultReplyLimit);
 
     EXPECT_EQ(record.bytes(ExchangeRecord::Body), "");
     EXPECT_TRUE(server.requests().empty());

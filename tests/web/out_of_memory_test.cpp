@@ -60,7 +60,9 @@ long addressSpaceKb()
     if (setrlimit(RLIMIT_AS, &limit) != 0)
         std::_Exit(3);
     std::string huge = server.url("/huge");
-    if (!webRequest(huge).empty())
+    WebRequestOptions unlimited;
+    unlimited.replyLimit = std::size_t{1} << 40; // the memory left must end it, not the limit
+    if (!webRequest(huge, unlimited).empty())
         std::_Exit(4);
     if (webRequest(small) != "ok")
         std::_Exit(5);

@@ -6,10 +6,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
-RawServer::RawServer(std::string reply, Mode mode) : m_reply(std::move(reply)), m_mode(mode)
+RawServer::RawServer(std::string reply, Mode mode, std::string flood)
+    : RawServer(std::vector<std::string>{std::move(reply)}, mode, std::move(flood))
+{}
+
+RawServer::RawServer(std::vector<std::string> replies, Mode mode, std::string flood)
+    : m_replies(std::move(replies)), m_mode(mode), m_flood(std::move(flood))
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -61,6 +68,12 @@ bool RawServer::waitForClientClose(std::chrono::milliseconds limit)
     return m_changed.wait_for(lock, limit, [this] { return m_clientClosed; });
 }
 
+size_t RawServer::flooded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_flooded;
+}
+
 void RawServer::serve()
 {
     while (!m_stopping) {
@@ -77,6 +90,26 @@ void RawServer::serve()
         handle(connection);
         ::close(connection);
     }
+}
+
+// Sends all of `data`, waiting for room at most a short while at a time so that stopping is seen;
+// false once the client has gone.
+bool RawServer::sendAll(int connection, const std::string &data)
+{
+    size_t sent = 0;
+    while (sent < data.size() && !m_stopping) {
+        pollfd writable{connection, POLLOUT, 0};
+        if (::poll(&writable, 1, 20) <= 0)
+            continue;
+        if (writable.revents & (POLLERR | POLLHUP))
+            return false;
+        const ssize_t count =
+            ::send(connection, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        sent += count > 0 ? static_cast<size_t>(count) : 0;
+    }
+    return sent == data.size();
 }
 
 void RawServer::handle(int connection)
@@ -110,17 +143,30 @@ bool RawServer::answer(int connection)
     }
     if (request.empty())
         return false;
+    size_t number = 0;
     {
         std::lock_guard lock(m_mutex);
+        number = m_requests.size();
         m_requests.push_back(request);
     }
     m_changed.notify_all();
 
-    if (m_mode != Mode::Stall) {
-        ::send(connection, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+    if (m_mode == Mode::Answer || m_mode == Mode::KeepAlive) {
+        const std::string &reply = m_replies[std::min(number, m_replies.size() - 1)];
+        ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
         return request.size() == wanted;
     }
+    if (m_mode == Mode::Flood && !sendAll(connection, m_replies.front()))
+        return false;
     while (!m_stopping) {
+        if (m_mode == Mode::Flood && !m_flood.empty()) {
+            // Until the client goes: a send then fails, or waits on a full socket for ever.
+            if (!sendAll(connection, m_flood))
+                break;
+            std::lock_guard lock(m_mutex);
+            m_flooded += m_flood.size();
+            continue;
+        }
         pollfd readable{connection, POLLIN, 0};
         if (::poll(&readable, 1, 20) <= 0)
             continue;

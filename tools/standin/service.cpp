@@ -1,5 +1,6 @@
 #include "tools/standin/service.h"
 
+#include "flows/reply_limits.h"
 #include "tools/standin/lookup.h"
 
 #include <chrono>
@@ -9,6 +10,17 @@
 #include <thread>
 
 namespace ftq::standin {
+
+namespace {
+
+// One more piece of a body without end; false once the client has gone.
+bool floodOnce(httplib::DataSink &sink)
+{
+    static const std::string piece(64 * 1024, 'x');
+    return sink.write(piece.data(), piece.size());
+}
+
+} // namespace
 
 Service::Service(Scenario scenario, std::string base)
     : m_scenario(std::move(scenario)), m_base(std::move(base))
@@ -152,6 +164,8 @@ void Service::answerWithFault(httplib::Response &response, std::string answer)
         reset,
         garbage,
         huge,
+        announced,
+        endless,
         trickle,
         record,
         unbound,
@@ -196,8 +210,21 @@ void Service::answerWithFault(httplib::Response &response, std::string answer)
     case garbage:
         response.set_content(noise, contentType);
         return;
-    case huge: // a record's marker, then more than a label should ever lay out
-        response.set_content("FirstActivateTime" + std::string(4 << 20, 'x'), contentType);
+    // A record's marker, then as much as a look-up may bring: far more than a window shows.
+    case huge: {
+        const std::string marker = "FirstActivateTime";
+        response.set_content(marker + std::string(replyLimits::lookup - marker.size(), 'x'),
+                             contentType);
+        return;
+    }
+    case announced: // two gigabytes announced, and sent for as long as the client reads
+        response.set_content_provider(
+            std::size_t{2} << 30, contentType,
+            [](std::size_t, std::size_t, httplib::DataSink &sink) { return floodOnce(sink); });
+        return;
+    case endless: // a chunked body without end
+        response.set_chunked_content_provider(
+            contentType, [](std::size_t, httplib::DataSink &sink) { return floodOnce(sink); });
         return;
     case trickle:
         *whole = recordReply(demoKeys().front().device);

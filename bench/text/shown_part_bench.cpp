@@ -1,0 +1,50 @@
+#include "text/shown_part.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+// What a window shows of a reply ten times the largest a look-up may bring (40 MB), against a bare
+// memchr for the first line break of the same text: the cutter reads only what it keeps, and the
+// line it keeps part of.
+namespace {
+
+constexpr std::size_t replySize = 40 << 20;
+constexpr ftq::ShownSize reportArea{2048, 24, 1024};
+
+const std::string &oneLine()
+{
+    static const std::string text(replySize, '\xB0');
+    return text;
+}
+
+const std::string &lineBreaks()
+{
+    static const std::string text(replySize, '\n');
+    return text;
+}
+
+void shownPartOneLine(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ftq::shownPart(oneLine(), reportArea));
+}
+
+void memchrOneLine(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::memchr(oneLine().data(), '\n', oneLine().size()));
+}
+
+void shownPartLineBreaks(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ftq::shownPart(lineBreaks(), reportArea));
+}
+
+} // namespace
+
+BENCHMARK(shownPartOneLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(memchrOneLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(shownPartLineBreaks)->Unit(benchmark::kMicrosecond);
