@@ -234,9 +234,11 @@ int main(int argc, char **argv)
         ftq::UpdateCheckSettings check = ftq::programUpdateCheck(windows);
         check.connectionTestAddress = standin.url(ftq::standin::homePath);
         check.pageAddress = standin.url(ftq::standin::updatePath);
-        ftq::wireFlowsWith(windows, mainWindow, check,
-                           {{standin.url(ftq::standin::lookupPath), std::nullopt},
-                            {standin.url(ftq::standin::bindingPath), std::nullopt}});
+        // The program's own endpoints, reply limits and all, at the stand-in's address.
+        ftq::LookupEndpoints lookup;
+        lookup.query.url = standin.url(ftq::standin::lookupPath);
+        lookup.binding.url = standin.url(ftq::standin::bindingPath);
+        ftq::wireFlowsWith(windows, mainWindow, check, lookup);
         ftq::wireHistory(mainWindow, ftq::programHistory());
         QObject::connect(qApp, &QGuiApplication::lastWindowClosed,
                          [&lastWindowClosed] { lastWindowClosed = true; });

@@ -30,9 +30,11 @@ int main(int argc, char **argv)
                             ftq::UpdateCheckSettings check = ftq::programUpdateCheck(windows);
                             check.connectionTestAddress = base + "/";
                             check.pageAddress = base + "/update.html";
-                            ftq::wireFlowsWith(windows, mainWindow, check,
-                                               {{base + "/AppleSearch.php", std::nullopt},
-                                                {base + "/KeyBinding.php", std::nullopt}});
+                            // The program's own endpoints, reply limits and all, at BASE.
+                            ftq::LookupEndpoints lookup;
+                            lookup.query.url = base + "/AppleSearch.php";
+                            lookup.binding.url = base + "/KeyBinding.php";
+                            ftq::wireFlowsWith(windows, mainWindow, check, lookup);
                             ftq::wireHistory(mainWindow, ftq::programHistory());
                         });
 }
