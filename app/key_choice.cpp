@@ -2,11 +2,11 @@
 
 #include "app/build_constants.h"
 #include "app/widget_text.h"
+#include "files/owner_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace ftq {
@@ -28,42 +28,6 @@ std::string readText(const QString &path)
         return {};
     const QByteArray bytes = file.readAll();
     return std::string(bytes.constData(), qstrnlen(bytes.constData(), bytes.size()));
-}
-
-constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-constexpr QFile::Permissions ownerFolder = ownerOnly | QFile::ExeOwner;
-
-void writeWhole(const QString &path, std::string_view bytes)
-{
-    QSaveFile file(path);
-    // The replacement gets its mode before it holds a byte, so the key is never readable by
-    // others, also when an older copy of the file was.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly))
-        return;
-    // QSaveFile::commit() overlooks an error of its final flush, so flush here and look.
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.flush()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
-}
-
-// Creates the missing folders of `path`, each created with the owner's rights alone (no moment
-// with wider ones); folders that exist already are left as they are.
-void makeOwnFolders(const QString &path)
-{
-    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
-    QStringList missing;
-    for (QString at = absolute; !QFileInfo::exists(at); at = QFileInfo(at).path()) {
-        missing.prepend(at);
-        if (QFileInfo(at).path() == at)
-            break;
-    }
-    for (const QString &folder : std::as_const(missing))
-        if (!QDir().mkdir(folder, ownerFolder))
-            return;
 }
 
 } // namespace
@@ -95,10 +59,11 @@ KeyChoice readKeyChoice(const QString &directory)
 
 void writeKeyChoice(const QString &directory, const KeyChoice &choice)
 {
-    makeOwnFolders(directory);
-    writeWhole(pathOf(directory, stateFileName), choice.remember ? "1" : "2");
+    if (!makeOwnFolders(directory))
+        return;
+    replaceOwnerOnlyFile(pathOf(directory, stateFileName), choice.remember ? "1" : "2");
     if (choice.remember)
-        writeWhole(pathOf(directory, keyFileName), choice.key);
+        replaceOwnerOnlyFile(pathOf(directory, keyFileName), choice.key);
 }
 
 } // namespace ftq

@@ -8,12 +8,16 @@
 #include "app/main_window_texts.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
+#include "app/skin_menu.h"
 #include "app/widget_text.h"
 #include "app/window_in_use.h"
 #include "app/window_loader.h"
 #include "skin/skin.h"
+#include "skin/skin_choice.h"
 #include "ui_main_window.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QShortcut>
 #include <QSignalBlocker>
 
@@ -21,8 +25,6 @@
 
 namespace ftq {
 namespace {
-
-constexpr int startSkin = 14;
 
 // The designer's outer size; its client area, 447 x 392, holds the controls.
 constexpr QSize outerSize{453, 420};
@@ -55,6 +57,15 @@ MainWindow::MainWindow(QString keyDirectory, QWidget *parent)
     // Reports are paid for; users copy them into messages and notes.
     makeCopyable(*m_ui->透明标签1, toUiText(mainWindowText::copyReport));
 
+    // The skins, from the window's menu; the report area's menu has them too, since the report
+    // covers most of the window.
+    m_menu = new QMenu(this);
+    QMenu *skins = makeSkinMenu(m_menu, skinChoiceFolder());
+    m_menu->addMenu(skins);
+    auto *separator = new QAction(m_ui->透明标签1);
+    separator->setSeparator(true);
+    m_ui->透明标签1->addActions({separator, skins->menuAction()});
+
     // Users expect Enter in the key field to start the query.
     connect(m_ui->编辑框1, &QLineEdit::returnPressed, m_ui->按钮1, &QPushButton::click);
     // Every change is saved, whether by a click, the keyboard or an assistive tool's toggle.
@@ -73,7 +84,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::onMainWindowCreated()
 {
-    applySkin(startSkin);
+    applySkin(readSkinChoice());
     restoreKeyChoice();
     programWindows().load(updateWindowId, LoadMode::Modal);
 }
@@ -128,6 +139,11 @@ void MainWindow::onMainWindowDestroying()
 {
     saveKeyChoice();
     openAddress(homePageAddress);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_menu->popup(event->globalPos());
 }
 
 void MainWindow::showEvent(QShowEvent *event)

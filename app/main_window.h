@@ -5,13 +5,16 @@
 
 #include <memory>
 
+class QMenu;
+
 namespace Ui {
 class MainWindow;
 }
 
 // The main window: key entry, the four buttons and the history button, the remembered-key box,
-// the busy animation, the report area with the notes under it, and the status line. Its controls
-// carry their designer names as object names (按钮1, 编辑框1, 选择框1, 透明标签1 ...).
+// the busy animation, the report area with the notes under it, and the status line; its
+// context menu chooses the skin. Its controls carry their designer names as object names (按钮1,
+// 编辑框1, 选择框1, 透明标签1 ...).
 namespace ftq {
 
 class MainWindow : public QWidget
@@ -29,8 +32,8 @@ public:
     // The controls, by their designer names, for the flows that drive this window.
     Ui::MainWindow &form() { return *m_ui; }
 
-    // The start sequence, run once while the window still hides: skin, remembered key, then the
-    // update window, modally. Only the update check shows this window.
+    // The start sequence, run once while the window still hides: the chosen skin, remembered
+    // key, then the update window, modally. Only the update check shows this window.
     void onMainWindowCreated();
 
     void saveKeyChoice();
@@ -50,11 +53,14 @@ private:
     void onShopClicked();
     void onMainWindowDestroying();
 
+    // The window's menu: the skins.
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     QString m_keyDirectory;
+    QMenu *m_menu;
 };
 
 // The windows' identities in programWindows().

@@ -6,6 +6,9 @@ namespace ftq::mainWindowText {
 // 复制报告: the report area's menu entry that copies the whole report
 inline constexpr char copyReport[] = "\xB8\xB4\xD6\xC6\xB1\xA8\xB8\xE6";
 
+// 皮肤: the window's menu of skins
+inline constexpr char skinMenu[] = "\xC6\xA4\xB7\xF4";
+
 // 问：说好的电话号码呢？... (443 bytes, one line break at the end)
 inline constexpr char help[] =
     "\xCE\xCA\xA3\xBA\xCB\xB5\xBA\xC3\xB5\xC4\xB5\xE7\xBB\xB0\xBA\xC5\xC2\xEB\xC4\xD8\xA3\xBF"

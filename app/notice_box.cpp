@@ -6,13 +6,16 @@
 #include "text/shown_part.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QThread>
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace ftq {
 namespace {
@@ -22,22 +25,23 @@ constexpr char defaultTitle[] = "\xD3\xD1\xC7\xE9\xCC\xE1\xD0\xD1";
 std::mutex answererLock;
 NoticeAnswerer answerer;
 
-QMessageBox::StandardButtons buttonsOf(int style)
+// In the order the style names them, which is the order the default-button bits count in.
+std::vector<QMessageBox::StandardButton> buttonsOf(int style)
 {
     using B = QMessageBox;
     switch (style & 0x0F) {
     case 1:
-        return B::Ok | B::Cancel;
+        return {B::Ok, B::Cancel};
     case 2:
-        return B::Abort | B::Retry | B::Ignore;
+        return {B::Abort, B::Retry, B::Ignore};
     case 3:
-        return B::Yes | B::No | B::Cancel;
+        return {B::Yes, B::No, B::Cancel};
     case 4:
-        return B::Yes | B::No;
+        return {B::Yes, B::No};
     case 5:
-        return B::Retry | B::Cancel;
+        return {B::Retry, B::Cancel};
     default:
-        return B::Ok;
+        return {B::Ok};
     }
 }
 
@@ -168,16 +172,36 @@ void setNoticeAnswerer(NoticeAnswerer newAnswerer)
 std::unique_ptr<QMessageBox> makeNoticeBox(const NoticeRequest &request)
 {
     installAccessibility();
+    const std::vector<QMessageBox::StandardButton> buttons = buttonsOf(request.style);
+    QMessageBox::StandardButtons shown;
+    for (const QMessageBox::StandardButton button : buttons)
+        shown |= button;
     auto box = std::make_unique<QMessageBox>(iconOf(request.style), toShownText(request.title),
-                                             toShownText(request.message), buttonsOf(request.style),
-                                             request.owner);
+                                             toShownText(request.message), shown, request.owner);
     box->setTextFormat(Qt::PlainText);
+    const std::size_t defaultButton = static_cast<std::size_t>(request.style >> 8 & 0x0F);
+    box->setDefaultButton(buttons[defaultButton < buttons.size() ? defaultButton : 0]);
     // As exec() would make it, but already so for whoever looks before it runs.
     box->setWindowModality(Qt::ApplicationModal);
     speakChinese(*box);
     if (auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
         icon->setAccessibleName(iconName(box->icon()));
+    // The box sizes itself to its text alone; a short text would leave the title cut ("友…").
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(noticeTitleWidth(box->windowTitle()), 0), grid->rowCount(), 0,
+                      1, grid->columnCount());
     return box;
+}
+
+int noticeTitleWidth(const QString &title)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    const QFontMetrics metrics(font);
+    // Title bars are about twice as high as their text, their icon and buttons about square.
+    const int frameItem = 2 * metrics.height();
+    return metrics.horizontalAdvance(title) + 4 * frameItem;
 }
 
 int buttonCode(QMessageBox::StandardButton button)

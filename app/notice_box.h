@@ -14,8 +14,9 @@ class QWidget;
 namespace ftq {
 
 namespace noticeStyle {
-inline constexpr int information = 0x40; // information icon, one OK button
-inline constexpr int yesNo = 4;          // Yes and No, no icon
+inline constexpr int information = 0x40;    // information icon, one OK button
+inline constexpr int yesNo = 4;             // Yes and No, no icon
+inline constexpr int defaultSecond = 0x100; // the second button is the default (No of Yes/No)
 } // namespace noticeStyle
 
 // What one box shows; texts in code page 936.
@@ -47,8 +48,15 @@ int messageBox(const NoticeRequest &request);
 using NoticeAnswerer = std::function<int(const NoticeRequest &)>;
 void setNoticeAnswerer(NoticeAnswerer answerer);
 
-// The box a request shows, and the code of a pressed button.
+// The box a request shows, and the code of a pressed button. The style's default-button bits
+// (0x100 the second, 0x200 the third) choose the button Enter presses, the first otherwise. The
+// box is never narrower than its title needs (noticeTitleWidth).
 std::unique_ptr<QMessageBox> makeNoticeBox(const NoticeRequest &request);
 int buttonCode(QMessageBox::StandardButton button);
+
+// How wide a box must be for a window manager to show `title` whole in its title bar: the title
+// in a title bar's font (bold, a little larger than the text's) and room for the frame's icon and
+// three buttons.
+int noticeTitleWidth(const QString &title);
 
 } // namespace ftq

@@ -2,6 +2,7 @@
 
 #include "app/app_identity.h"
 #include "app/app_state.h"
+#include "app/command_line.h"
 #include "app/key_choice.h"
 #include "app/main_window.h"
 #include "app/program_end.h"
@@ -12,6 +13,9 @@
 
 #include <QApplication>
 #include <QTimer>
+
+#include <algorithm>
+#include <iostream>
 
 namespace ftq {
 namespace {
@@ -24,11 +28,15 @@ constexpr std::chrono::seconds workersEndLimit{2};
 
 int startUp(int &argc, char **argv, const ProgramWiring &wire)
 {
+    // --help and --version need no display: they are answered before anything starts.
+    if (const std::optional<int> answered =
+            answerCommandLine({argv + std::min(argc, 1), argv + argc}, std::cout))
+        return *answered;
+
     // Before any other thread runs, and ended last: no transfer outlives the program's end.
     WebAccess webAccess;
 
-    // The program reads no options of its own; Qt's standard ones (-platform, -style, -reverse)
-    // reach Qt.
+    // Every other option is Qt's (-platform, -style, -reverse).
     QApplication app(argc, argv);
     applyAppIdentity();
     loadQtChinese();

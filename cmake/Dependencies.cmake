@@ -3,6 +3,8 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CURL REQUIRED)
 # Local HTTP servers: the stand-in of the remote side and the web tests.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The history's export as an Excel workbook.
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 
 set(ftq_qt_components Core Sql)
 if(FTQ_BUILD_GUI)

@@ -9,13 +9,23 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads the history's SQLite driver as a plugin, which dpkg-shlibdeps cannot see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+# Qt loads the history's SQLite driver as a plugin, which dpkg-shlibdeps cannot see. The windows
+# are Chinese: without a CJK font every character is an empty box. Web pages (the key shop, the
+# download) open through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-sqlite, fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FTQ_HOME_PAGE}")
-# The windows are Chinese: without a CJK font they show empty boxes. Qt's own Chinese texts for
-# dialog buttons come from the translations.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "A small client for a paid look-up service: type a purchased key and it shows the activation record of an iPhone in a six-line report.")
+# Qt's own Chinese texts for dialog buttons come from the translations (without them the program
+# labels the buttons itself).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# The summary comes first; each line here becomes a line of the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
+A small client for a paid look-up service: type a purchased key and it shows
+the activation record of an iPhone in a six-line report (model, serial number
+or IMEI, first activation, last restore, FaceTime number, look-ups left).
+
+It also binds a key to a serial number or IMEI, checks for updates at every
+start, remembers the key, keeps a history of look-ups that exports to an Excel
+workbook or CSV, and comes with 33 skins. Its windows speak Chinese.]])
 include(CPack)

@@ -3,7 +3,7 @@
 // main-window-report.png (a report shown), notice-box.png (the help notice), bind-window.png,
 // update-window.png (the update check's log while the page is fetched) and
 // history-window.png (a few kept look-ups, one selected), also in skin 04 as
-// history-window-04.png.
+// history-window-04.png, and skin-menu.png (the main window's menu with its 皮肤 list open).
 #include "app/main_window.h"
 #include "app/main_window_texts.h"
 #include "app/notice_box.h"
@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -67,6 +68,30 @@ QImage contactSheet(const QList<QPair<QString, QImage>> &pictures)
         painter.drawImage(QRect(at + QPoint(0, caption), cell), pictures[i].second);
     }
     return sheet;
+}
+
+// The main window with its menu open at a right-click and the 皮肤 list beside it, drawn
+// together as the screen shows them.
+bool saveSkinMenu(ftq::MainWindow &window, const QDir &out)
+{
+    auto *menu = window.findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
+    QMenu *skins = menu ? menu->actions().value(0)->menu() : nullptr;
+    if (!skins)
+        return false;
+    menu->popup(window.mapToGlobal(QPoint(150, 110)));
+    menu->setActiveAction(skins->menuAction());
+    skins->popup(menu->geometry().topRight() - QPoint(2, 0));
+    QRect area = window.frameGeometry().united(menu->geometry()).united(skins->geometry());
+    QImage picture(area.size(), QImage::Format_RGB32);
+    picture.fill(QColor(0x55, 0x58, 0x5e));
+    QPainter painter(&picture);
+    for (QWidget *shown : {static_cast<QWidget *>(&window), static_cast<QWidget *>(menu),
+                           static_cast<QWidget *>(skins)})
+        painter.drawPixmap(shown->geometry().topLeft() - area.topLeft(), shown->grab());
+    painter.end();
+    skins->close();
+    menu->close();
+    return save(picture, out, QStringLiteral("skin-menu.png"));
 }
 
 // The history window over a throw-away store of a few look-ups, the second one selected.
@@ -133,6 +158,7 @@ int main(int argc, char **argv)
         ok &= save(contactSheet(skins), out, QStringLiteral("skins.png"));
         ftq::applySkin(14);
         ok &= save(window.grab().toImage(), out, QStringLiteral("main-window.png"));
+        ok &= saveSkinMenu(window, out);
 
         Ui::MainWindow &form = window.form();
         form.透明标签1->hide();

@@ -2,6 +2,8 @@
 
 #include "flows/history/history_texts.h"
 
+#include <algorithm>
+
 namespace ftq {
 namespace {
 
@@ -19,7 +21,7 @@ constexpr const char *headers[] = {
 
 void appendField(QByteArray &out, const QString &field)
 {
-    const QByteArray utf8 = field.toUtf8();
+    const QByteArray utf8 = csvSafeField(field).toUtf8();
     const bool quoted =
         utf8.contains(',') || utf8.contains('"') || utf8.contains('\r') || utf8.contains('\n');
     if (!quoted) {
@@ -44,6 +46,23 @@ void appendLine(QByteArray &out, const QStringList &fields)
 }
 
 } // namespace
+
+bool readsAsFormula(QStringView field)
+{
+    if (field.isEmpty())
+        return false;
+    const QChar first = field.front();
+    if (first == u'+' && field.size() > 1 &&
+        std::all_of(field.begin() + 1, field.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+           first == u'\r';
+}
+
+QString csvSafeField(const QString &field)
+{
+    return readsAsFormula(field) ? QLatin1Char('\'') + field : field;
+}
 
 QString csvTime(const QDateTime &time)
 {

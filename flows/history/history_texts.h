@@ -45,8 +45,11 @@ inline constexpr char exportFailed[] =
     "\xB5\xBC\xB3\xF6\xCA\xA7\xB0\xDC "
     "\xC7\xEB\xBC\xEC\xB2\xE9\xB1\xA3\xB4\xE6\xCE\xBB\xD6\xC3\xA3\xA1";
 inline constexpr char exportTitle[] =
-    "\xB5\xBC\xB3\xF6\xB2\xE9\xD1\xAF\xBC\xC7\xC2\xBC";                      // 导出查询记录
-inline constexpr char exportFilter[] = "CSV \xCE\xC4\xBC\xFE (*.csv)";       // CSV 文件 (*.csv)
-inline constexpr char exportName[] = "\xB2\xE9\xD1\xAF\xBC\xC7\xC2\xBC.csv"; // 查询记录.csv
+    "\xB5\xBC\xB3\xF6\xB2\xE9\xD1\xAF\xBC\xC7\xC2\xBC"; // 导出查询记录
+inline constexpr char workbookFilter[] =
+    "Excel \xB9\xA4\xD7\xF7\xB2\xBE (*.xlsx)";                      // Excel 工作簿 (*.xlsx)
+inline constexpr char csvFilter[] = "CSV \xCE\xC4\xBC\xFE (*.csv)"; // CSV 文件 (*.csv)
+// 查询记录: the start of an export's suggested name, and the workbook's sheet
+inline constexpr char exportName[] = "\xB2\xE9\xD1\xAF\xBC\xC7\xC2\xBC";
 
 } // namespace ftq::historyText

@@ -5,6 +5,7 @@
 #include "app/widget_text.h"
 #include "app/window_loader.h"
 #include "flows/history/history_csv.h"
+#include "flows/history/history_export.h"
 #include "flows/history/history_model.h"
 #include "flows/history/history_store.h"
 #include "flows/history/history_texts.h"
@@ -14,10 +15,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QSaveFile>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -31,22 +33,24 @@ ExportPathAsker &exportPathAsker()
     return asker;
 }
 
-QString askExportPath(QWidget *parent)
+// Offers today's name in the user's documents folder (the home folder when there is none),
+// as a workbook unless the user picks CSV.
+ExportTarget askExportTarget(QWidget *parent)
 {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     const QString suggested =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(toUiText(historyText::exportName));
+        QDir(folder).filePath(suggestedExportName(QDate::currentDate(), ExportFormat::Workbook));
     if (exportPathAsker())
         return exportPathAsker()(parent, suggested);
-    return QFileDialog::getSaveFileName(parent, toUiText(historyText::exportTitle), suggested,
-                                        toUiText(historyText::exportFilter));
-}
-
-bool writeWhole(const QString &path, const QByteArray &bytes)
-{
-    // Written aside and renamed over, so a failed export never leaves half a file.
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const QString workbook = toUiText(historyText::workbookFilter);
+    const QString csv = toUiText(historyText::csvFilter);
+    QString chosenFilter = workbook;
+    const QString path =
+        QFileDialog::getSaveFileName(parent, toUiText(historyText::exportTitle), suggested,
+                                     workbook + QStringLiteral(";;") + csv, &chosenFilter);
+    return {path, chosenFilter == csv ? ExportFormat::Csv : ExportFormat::Workbook};
 }
 
 } // namespace
@@ -196,13 +200,16 @@ void HistoryWindow::exportEntries(const std::vector<LookupEntry> &entries)
 {
     if (entries.empty())
         return;
-    QString path = askExportPath(this);
-    if (path.isEmpty())
+    const QPointer<HistoryWindow> self(this);
+    const ExportTarget chosen = askExportTarget(this);
+    // The entries are the caller's copy; the window may have gone while the dialog was up.
+    if (!self || chosen.path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
-        path += QStringLiteral(".csv");
-    NoticeBox(writeWhole(path, historyCsv(entries)) ? historyText::exported
-                                                    : historyText::exportFailed);
+    // 10,000 entries take a few hundred milliseconds.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = exportHistory(exportTarget(chosen.path, chosen.format), entries);
+    QGuiApplication::restoreOverrideCursor();
+    NoticeBox(written ? historyText::exported : historyText::exportFailed);
 }
 
 void HistoryWindow::deleteSelected()
@@ -212,7 +219,8 @@ void HistoryWindow::deleteSelected()
 
 void HistoryWindow::clearAll()
 {
-    if (NoticeBox(historyText::confirmClear, noticeStyle::yesNo) != 5)
+    // Clearing cannot be undone: Enter answers 否.
+    if (NoticeBox(historyText::confirmClear, noticeStyle::yesNo | noticeStyle::defaultSecond) != 5)
         return;
     m_store.clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flows/history/history_export.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -12,9 +14,9 @@ class HistoryWindow;
 }
 
 // The look-up history: kept reports newest first, a filter, the report of the selected entry,
-// copying, CSV export, deleting and clearing. Its controls carry designer names (编辑框1 the
-// filter, 超级列表框1 the list, 编辑框2 the report, 按钮1 to 按钮5 copy, export selected, export
-// all, delete, clear; 标签2 the count).
+// copying, export (an Excel workbook or CSV), deleting and clearing. Its controls carry designer
+// names (编辑框1 the filter, 超级列表框1 the list, 编辑框2 the report, 按钮1 to 按钮5 copy, export
+// selected, export all, delete, clear; 标签2 the count).
 namespace ftq {
 
 class HistoryFilter;
@@ -55,9 +57,10 @@ private:
     HistoryFilter *m_filter;
 };
 
-// Asks where to write an export; returns the chosen path, empty when the user cancels.
+// Asks where to write an export and as what: the chosen path (empty when the user cancels) and
+// the format of the chosen file type; `suggestedPath` is what the dialog offers first.
 // Replaceable so tests answer it instead of a file dialog; empty restores the dialog.
-using ExportPathAsker = std::function<QString(QWidget *parent, const QString &suggestedPath)>;
+using ExportPathAsker = std::function<ExportTarget(QWidget *parent, const QString &suggestedPath)>;
 void setExportPathAsker(ExportPathAsker asker);
 
 // Opens the history window on `store` without a parent, or brings the open one forward.

@@ -153,7 +153,7 @@ private Q_SLOTS:
     {
         ftq::setAddressOpener([](const std::string &) {});
         ftq::setNoticeAnswerer([](const ftq::NoticeRequest &) { return 1; });
-        ftq::setExportPathAsker([](QWidget *, const QString &) { return QString(); });
+        ftq::setExportPathAsker([](QWidget *, const QString &) { return ftq::ExportTarget{}; });
     }
     void cleanupTestCase()
     {

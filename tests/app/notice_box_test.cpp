@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -170,6 +171,55 @@ private Q_SLOTS:
         const auto box = ftq::makeNoticeBox({"q", 4, defaultTitle, nullptr});
         QCOMPARE(box->icon(), QMessageBox::NoIcon);
         QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    }
+
+    // Window managers cut a title that does not fit ("友…"): the box is wide enough for the
+    // title in a title bar's font (bold, 11 points or more) beside a window icon and three
+    // buttons of 24 pixels each, however short its text.
+    void realBox_wideEnoughForItsWholeTitle_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("查询成功！") << QByteArray("\xB2\xE9\xD1\xAF\xB3\xC9\xB9\xA6\xA3\xA1");
+        QTest::newRow("导出成功！") << QByteArray("\xB5\xBC\xB3\xF6\xB3\xC9\xB9\xA6\xA3\xA1");
+        QTest::newRow("no text") << QByteArray();
+    }
+
+    void realBox_wideEnoughForItsWholeTitle()
+    {
+        QFETCH(QByteArray, message);
+        const auto box = ftq::makeNoticeBox({message.toStdString(), 0x40, defaultTitle, nullptr});
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QFont titleFont = QApplication::font();
+        titleFont.setBold(true);
+        titleFont.setPointSizeF(std::max(11.0, titleFont.pointSizeF()));
+        const int needed =
+            QFontMetrics(titleFont).horizontalAdvance(QStringLiteral("友情提醒")) + 4 * 24;
+        QVERIFY2(box->width() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(needed)));
+        QVERIFY(box->width() >= ftq::noticeTitleWidth(box->windowTitle()));
+    }
+
+    // The style's default-button bits choose what Enter presses: 否 for a question whose 是
+    // cannot be undone.
+    void realBox_defaultButtonFollowsTheStyle_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Yes/No, first") << 4 << 5;
+        QTest::newRow("Yes/No, second") << (4 | 0x100) << 6;
+        QTest::newRow("Abort/Retry/Ignore, third") << (2 | 0x200) << 4;
+        QTest::newRow("OK/Cancel, second") << (1 | 0x100) << 1;
+        QTest::newRow("OK, second: none, so the first") << 0x140 << 0;
+    }
+
+    void realBox_defaultButtonFollowsTheStyle()
+    {
+        QFETCH(int, style);
+        QFETCH(int, result);
+        QTimer::singleShot(
+            0, qApp, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+        QCOMPARE(NoticeBox("Enter", style), result);
     }
 
     // A screen reader meets a modal alert and hears what its icon means; a box without an icon

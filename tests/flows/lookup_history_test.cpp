@@ -238,8 +238,9 @@ private Q_SLOTS:
         // The context menu's entry copies the whole report, whatever is selected.
         QCOMPARE(report->contextMenuPolicy(), Qt::ActionsContextMenu);
         const QList<QAction *> entries = report->actions();
-        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.size(), 3); // 复制报告, a separator, the window's 皮肤 menu
         QCOMPARE(entries[0]->text(), QStringLiteral(u"复制报告"));
+        QCOMPARE(entries[2]->text(), QStringLiteral(u"皮肤"));
         report->setSelection(0, 4);
         clipboard->clear();
         entries[0]->trigger();

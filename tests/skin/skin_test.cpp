@@ -180,16 +180,24 @@ void SkinTest::skinTable_numbersOneToThirtyThreeWithDistinctLooks()
     const auto table = skinTable();
     QCOMPARE(table.size(), std::size_t(skinCount));
     QSet<QString> names;
+    QSet<QByteArray> displayNames;
     QSet<QString> looks;
     for (std::size_t i = 0; i < table.size(); ++i) {
         QCOMPARE(table[i].number, int(i) + 1);
         QVERIFY(!table[i].name.empty());
         names << QString::fromLatin1(table[i].name);
+        // Short Chinese names for the menu: two or three characters of code page 936.
+        const QByteArray displayName(table[i].displayName.data(), table[i].displayName.size());
+        QVERIFY2(displayName.size() == 4 || displayName.size() == 6, displayName.constData());
+        QVERIFY(std::all_of(displayName.begin(), displayName.end(),
+                            [](char c) { return (c & 0x80) != 0; }));
+        displayNames << displayName;
         const auto skin = readSkinSource(resourceText(table[i].resource));
         looks << skin.variables.value(QStringLiteral("window")) + u' ' +
                      skin.variables.value(QStringLiteral("accent"));
     }
     QCOMPARE(names.size(), skinCount);
+    QCOMPARE(displayNames.size(), skinCount);
     QCOMPARE(looks.size(), skinCount);
 }
 
