@@ -12,68 +12,83 @@ struct AppState
     std::string resultPattern;
 };
 
-std::mutex stateLock;
-AppState state;
+// The state and its lock are never destroyed: no static destructor runs under a thread that is
+// still on its way out when the process exits. releaseAppState gives the members' memory back.
+struct Guarded
+{
+    std::mutex lock;
+    AppState state;
+};
+
+Guarded &guarded()
+{
+    static Guarded *const instance = new Guarded;
+    return *instance;
+}
+
+// The state, locked for as long as the result lives.
+class Locked
+{
+public:
+    Locked() : m_lock(guarded().lock) {}
+    AppState *operator->() { return &guarded().state; }
+    AppState &operator*() { return guarded().state; }
+
+private:
+    std::scoped_lock<std::mutex> m_lock;
+};
 
 } // namespace
 
 void initAppState()
 {
-    std::scoped_lock lock(stateLock);
-    state = AppState{};
+    *Locked() = AppState{};
 }
 
 void releaseAppState()
 {
-    std::scoped_lock lock(stateLock);
+    Locked state;
     // Swapping with empty values gives the memory back, which clear() would keep.
-    std::vector<WindowEntry>().swap(state.windowCensus);
-    std::string().swap(state.currentVersion);
-    std::string().swap(state.resultPattern);
+    std::vector<WindowEntry>().swap(state->windowCensus);
+    std::string().swap(state->currentVersion);
+    std::string().swap(state->resultPattern);
 }
 
 std::string currentVersion()
 {
-    std::scoped_lock lock(stateLock);
-    return state.currentVersion;
+    return Locked()->currentVersion;
 }
 
 void setCurrentVersion(std::string version)
 {
-    std::scoped_lock lock(stateLock);
-    state.currentVersion = std::move(version);
+    Locked()->currentVersion = std::move(version);
 }
 
 std::string resultPattern()
 {
-    std::scoped_lock lock(stateLock);
-    return state.resultPattern;
+    return Locked()->resultPattern;
 }
 
 void setResultPattern(std::string pattern)
 {
-    std::scoped_lock lock(stateLock);
-    state.resultPattern = std::move(pattern);
+    Locked()->resultPattern = std::move(pattern);
 }
 
 void appendToCensus(WindowEntry entry)
 {
-    std::scoped_lock lock(stateLock);
-    state.windowCensus.push_back(std::move(entry));
+    Locked()->windowCensus.push_back(std::move(entry));
 }
 
 std::vector<WindowEntry> takeCensusEntries()
 {
-    std::scoped_lock lock(stateLock);
     std::vector<WindowEntry> taken;
-    taken.swap(state.windowCensus);
+    taken.swap(Locked()->windowCensus);
     return taken;
 }
 
 std::size_t censusSize()
 {
-    std::scoped_lock lock(stateLock);
-    return state.windowCensus.size();
+    return Locked()->windowCensus.size();
 }
 
 } // namespace ftq

@@ -10,6 +10,7 @@
 #include "app/open_address.h"
 #include "app/skin_menu.h"
 #include "app/widget_text.h"
+#include "app/window_in_use.h"
 #include "app/window_loader.h"
 #include "skin/skin.h"
 #include "skin/skin_choice.h"
@@ -125,6 +126,7 @@ void MainWindow::onRememberKeyClicked()
 
 void MainWindow::onHelpClicked()
 {
+    const WindowInUse inUse(*this);
     NoticeBox(mainWindowText::help);
 }
 

@@ -9,13 +9,22 @@
 #include "app/qt_chinese.h"
 #include "app/window_loader.h"
 #include "web/web_access.h"
+#include "web/worker.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <iostream>
 
 namespace ftq {
+namespace {
+
+// How long the end waits for workers still on their way out (the update check, say, whose window
+// has gone); their transfers are cancelled by then, so they end almost at once.
+constexpr std::chrono::seconds workersEndLimit{2};
+
+} // namespace
 
 int startUp(int &argc, char **argv, const ProgramWiring &wire)
 {
@@ -25,7 +34,7 @@ int startUp(int &argc, char **argv, const ProgramWiring &wire)
         return *answered;
 
     // Before any other thread runs, and ended last: no transfer outlives the program's end.
-    const WebAccess webAccess;
+    WebAccess webAccess;
 
     // Every other option is Qt's (-platform, -style, -reverse).
     QApplication app(argc, argv);
@@ -33,9 +42,16 @@ int startUp(int &argc, char **argv, const ProgramWiring &wire)
     loadQtChinese();
 
     initAppState();
-    ProgramEnd end(&releaseAppState);
-
     WindowLoader &windows = programWindows();
+    // Windows go first, so their destruction handlers run and nothing waits on them any more;
+    // then the workers, and only then the state they share.
+    ProgramEnd end([&] {
+        windows.destroyAll();
+        webAccess.end();
+        waitForThreads(workersEndLimit);
+        releaseAppState();
+    });
+
     windows.define(
         mainWindowId,
         [] { return new MainWindow(keyChoiceDirectory(QCoreApplication::applicationDirPath())); },
@@ -45,10 +61,12 @@ int startUp(int &argc, char **argv, const ProgramWiring &wire)
                 wire(windows, mainWindow);
             mainWindow.onMainWindowCreated();
         });
-    windows.load(mainWindowId, LoadMode::FirstWindow);
+    // The start sequence runs inside the event loop, where closing the last window ends the
+    // program at any moment, also while the update check still runs or has just shown the main
+    // window.
+    QTimer::singleShot(0, &app, [&windows] { windows.load(mainWindowId, LoadMode::FirstWindow); });
 
     end.run();
-    windows.destroyAll();
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "app/window_loader.h"
 
+#include "app/window_in_use.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -32,14 +34,7 @@ public:
     {
         if (event->type() != QEvent::Close)
             return false;
-        // The window decides first; the verdict travels back in the event itself.
-        const QPointer<QObject> alive(watched);
-        watched->removeEventFilter(this);
-        QCoreApplication::sendEvent(watched, event);
-        if (!alive)
-            return true; // this watch went with the window
-        watched->installEventFilter(this);
-        if (event->isAccepted() && m_slot == watched)
+        if (closeAccepted(*this, *watched, *event) && m_slot == watched)
             m_slot = nullptr;
         return true;
     }
@@ -115,6 +110,11 @@ void WindowLoader::destroyAll()
 {
     for (auto &[id, kind] : m_kinds)
         delete kind.window.data();
+    // Windows closed earlier may still wait for their deferred deletion (one closed while a flow
+    // held it, or just before the event loop ended); called outside any event handler, this
+    // carries it out now.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 WindowLoader &programWindows()

@@ -39,8 +39,8 @@ public:
     // The open window called `id`, or null.
     QWidget *find(const QString &id) const;
 
-    // Destroys every window still open, so their destruction handlers run before the program
-    // ends.
+    // Destroys every window still open, and those closed whose deletion is still due, so their
+    // destruction handlers run before the program ends.
     void destroyAll();
 
 private:

@@ -7,6 +7,7 @@
 #include "app/notice_box.h"
 #include "app/open_address.h"
 #include "app/widget_text.h"
+#include "app/window_in_use.h"
 #include "app/window_loader.h"
 #include "flows/binding.h"
 #include "text/conversions.h"
@@ -14,7 +15,6 @@
 #include "ui_bind_window.h"
 
 #include <QKeyEvent>
-#include <QPointer>
 
 namespace ftq {
 namespace {
@@ -73,33 +73,34 @@ BindWindow::~BindWindow() = default;
 
 void BindWindow::onBindKeyClicked()
 {
+    // Each box runs events; a close meanwhile takes effect once the binding has returned.
+    const WindowInUse inUse(*this);
     const std::string key = fromUiText(m_ui->编辑框1->text());
     const std::string serial = key.empty() ? std::string() : fromUiText(m_ui->编辑框2->text());
     if (key.empty() || serial.empty()) {
         NoticeBox(fillInBoth);
         return;
     }
-    const QPointer<BindWindow> alive(this);
     const int answer =
         messageBox({confirmSerial + serial, noticeStyle::yesNo, noticeTitle, nullptr});
-    if (answer != yesCode || !alive)
+    if (answer != yesCode || inUse.closed())
         return;
     bindKey(fromUiText(m_ui->编辑框1->text()), fromUiText(m_ui->编辑框2->text()));
 }
 
 void BindWindow::bindKey(const std::string &key, const std::string &serial)
 {
-    const QPointer<BindWindow> alive(this);
+    const WindowInUse inUse(*this);
     const std::string reply = postForm(m_endpoint, bindingBody(serial, key));
     // Closed meanwhile: the user has left the binding, so nothing more is said.
-    if (!alive)
+    if (inUse.closed())
         return;
     const std::string decoded(upToZero(percentDecode(reply)));
     switch (bindingOutcome(decoded)) {
     case BindingOutcome::bound:
         NoticeBox(boundNotice);
         bringMainWindowForward();
-        if (alive)
+        if (!inUse.closed())
             close();
         break;
     case BindingOutcome::alreadyBound:

@@ -3,87 +3,92 @@
 #include "app/accessibility.h"
 #include "app/app_state.h"
 #include "app/build_constants.h"
+#include "app/form_window.h"
 #include "app/main_window.h"
 #include "app/notice_box.h"
 #include "app/open_address.h"
-#include "app/form_window.h"
 #include "app/program_end.h"
 #include "app/widget_text.h"
+#include "app/window_in_use.h"
 #include "app/window_loader.h"
 #include "flows/connection_test.h"
 #include "flows/service_addresses.h"
 #include "flows/update_check.h"
 #include "flows/update_texts.h"
 #include "ui_update_window.h"
-#include "web/worker.h"
 #include "web/web_request.h"
+#include "web/worker.h"
 
 #include <QCloseEvent>
 
-#include <future>
+#include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace ftq {
 
 // The worker's way to the update window: a step runs on the GUI thread while the window lives,
-// and the worker waits for it. A step that Qt drops unrun because its window was destroyed first
-// still wakes the worker.
+// and the worker waits for it. The step crosses under the link's own lock, and Qt's queue only
+// tells the window that one waits, so every hand-over between the threads is one that
+// ThreadSanitizer sees. A step the window can no longer run still wakes the worker.
 class WindowLink
 {
 public:
     explicit WindowLink(UpdateWindow *window) : m_window(window) {}
 
+    // GUI thread, as the window closes or goes: a step not begun yet is dropped.
     void forget()
     {
         std::scoped_lock lock(m_mutex);
         m_window = nullptr;
+        if (m_step) {
+            m_step = nullptr;
+            m_state = State::dropped;
+            m_changed.notify_all();
+        }
     }
 
-    // False when the window was gone before the step could run.
+    // Worker: false when the window was gone before the step could run.
     bool run(std::function<void(UpdateWindow &)> step)
     {
-        auto done = std::make_shared<StepDone>();
-        std::future<bool> ran = done->future();
+        std::unique_lock lock(m_mutex);
+        if (!m_window)
+            return false;
+        m_step = std::move(step);
+        m_state = State::waiting;
+        QMetaObject::invokeMethod(m_window, "runCheckStep", Qt::QueuedConnection);
+        m_changed.wait(lock, [this] { return m_state != State::waiting; });
+        return m_state == State::ran;
+    }
+
+    // GUI thread, for the window's runCheckStep.
+    void runWaitingStep(UpdateWindow &window)
+    {
+        std::function<void(UpdateWindow &)> step;
         {
             std::scoped_lock lock(m_mutex);
-            if (!m_window)
-                return false;
-            UpdateWindow *window = m_window;
-            QMetaObject::invokeMethod(
-                window,
-                [window, step = std::move(step), done] {
-                    step(*window);
-                    done->ran();
-                },
-                Qt::QueuedConnection);
+            step = std::exchange(m_step, nullptr);
         }
-        done.reset(); // from here on only the posted step holds it
-        return ran.get();
+        if (!step)
+            return;
+        {
+            // A step may show a box; the window closed meanwhile stays until it returns.
+            const WindowInUse inUse(window);
+            step(window);
+        }
+        std::scoped_lock lock(m_mutex);
+        m_state = State::ran;
+        m_changed.notify_all();
     }
 
 private:
-    class StepDone
-    {
-    public:
-        ~StepDone()
-        {
-            if (!m_told)
-                m_promise.set_value(false);
-        }
-        std::future<bool> future() { return m_promise.get_future(); }
-        void ran()
-        {
-            m_told = true;
-            m_promise.set_value(true);
-        }
-
-    private:
-        std::promise<bool> m_promise;
-        bool m_told = false;
-    };
+    enum class State { idle, waiting, ran, dropped };
 
     std::mutex m_mutex;
+    std::condition_variable m_changed;
     UpdateWindow *m_window;
+    std::function<void(UpdateWindow &)> m_step; // handed over, not begun yet
+    State m_state = State::idle;
 };
 
 namespace {
@@ -111,9 +116,8 @@ UpdateCheckSettings programUpdateCheck(WindowLoader &windows)
 }
 
 UpdateWindow::UpdateWindow(UpdateCheckSettings settings, QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::UpdateWindow>()),
-      m_clock(new QTimer(this)), m_settings(std::move(settings)),
-      m_link(std::make_shared<WindowLink>(this))
+    : QWidget(parent), m_ui(std::make_unique<Ui::UpdateWindow>()), m_clock(new QTimer(this)),
+      m_settings(std::move(settings)), m_link(std::make_shared<WindowLink>(this))
 {
     installAccessibility();
     m_ui->setupUi(this);
@@ -173,12 +177,18 @@ void UpdateWindow::onClockTick()
 }
 
 // Closed by hand, the check has nothing left to show the main window: the program ends rather
-// than run on with no window at all.
+// than run on with no window at all. Either way the check's later steps find the window gone.
 void UpdateWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
+    m_link->forget();
     if (!m_closedByCheck)
         endProgram(0);
+}
+
+void UpdateWindow::runCheckStep()
+{
+    m_link->runWaitingStep(*this);
 }
 
 void UpdateWindow::showEvent(QShowEvent *event)
@@ -195,8 +205,7 @@ class CheckSteps
 public:
     CheckSteps(const std::shared_ptr<WindowLink> &link, const UpdateCheckSettings &settings)
         : m_link(*link), m_settings(settings)
-    {
-    }
+    {}
 
     bool log(const std::vector<std::string> &lines)
     {

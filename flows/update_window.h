@@ -61,6 +61,10 @@ public:
     void appendLine(const std::string &line);
     void revealMainWindow(bool activeOnTop);
 
+private Q_SLOTS:
+    // Runs the step the check's worker has handed over, if it still waits.
+    void runCheckStep();
+
 private:
     void closeByCheck();
     void onClockTick();

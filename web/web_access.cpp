@@ -64,6 +64,14 @@ WebAccess::WebAccess()
 
 WebAccess::~WebAccess()
 {
+    end();
+}
+
+void WebAccess::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
     Transfers &t = transfers();
     std::vector<Transfer> left;
     {

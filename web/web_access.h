@@ -17,12 +17,18 @@ class WebAccess
 public:
     // Sets curl up on this thread.
     WebAccess();
-    // Cancels every transfer still in flight and gives their workers a short time to end; no
-    // transfer starts after this.
+    // Ends web access unless end() did.
     ~WebAccess();
+
+    // Cancels every transfer still in flight and gives their workers a short time to end; no
+    // transfer starts after this. Once is enough; later calls do nothing.
+    void end();
 
     WebAccess(const WebAccess &) = delete;
     WebAccess &operator=(const WebAccess &) = delete;
+
+private:
+    bool m_ended = false;
 };
 
 // Runs an exchange's `work` on a thread of its own that the end of web access cancels through

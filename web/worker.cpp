@@ -33,22 +33,59 @@ bool WorkerSignal::waitFor(std::chrono::microseconds limit)
     return m_finished.wait_for(lock, limit, [this] { return m_done; });
 }
 
+namespace {
+
+// The threads startThread runs, counted. Never destroyed: a thread left behind at the end may
+// still report here while the process exits.
+struct Threads
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+Threads &threads()
+{
+    static Threads *const instance = new Threads;
+    return *instance;
+}
+
+} // namespace
+
 std::shared_ptr<WorkerSignal> startThread(std::function<void()> work)
 {
     auto signal = std::make_shared<WorkerSignal>();
+    Threads &t = threads();
+    {
+        std::lock_guard lock(t.mutex);
+        ++t.running;
+    }
     try {
-        std::thread([signal, work = std::move(work)] {
+        std::thread([signal, work = std::move(work), &t]() mutable {
             try {
                 work();
             } catch (const std::exception &) {
                 // Out of memory, say: this work ends as failed, and the process goes on.
             }
+            work = nullptr; // what the work holds goes before the thread counts as ended
             signal->finish();
+            std::lock_guard lock(t.mutex);
+            --t.running;
+            t.ended.notify_all();
         }).detach();
     } catch (const std::system_error &) {
         // Nothing runs: the waiter meets its deadline.
+        std::lock_guard lock(t.mutex);
+        --t.running;
     }
     return signal;
+}
+
+bool waitForThreads(std::chrono::milliseconds limit)
+{
+    Threads &t = threads();
+    std::unique_lock lock(t.mutex);
+    return t.ended.wait_for(lock, limit, [&t] { return t.running == 0; });
 }
 
 namespace {
@@ -57,8 +94,8 @@ using Clock = std::chrono::steady_clock;
 
 bool hasEventLoop()
 {
-    return QCoreApplication::instance() != nullptr
-           && QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;
+    return QCoreApplication::instance() != nullptr &&
+           QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;
 }
 
 // Runs the thread's event loop until the signal wakes it or the deadline passes. False when the

@@ -34,6 +34,11 @@ private:
 // finishes.
 std::shared_ptr<WorkerSignal> startThread(std::function<void()> work);
 
+// Waits up to `limit` for every thread that startThread started to end, what its work held
+// released; true when none runs any more. The program's end calls it before it releases what
+// those threads share.
+bool waitForThreads(std::chrono::milliseconds limit);
+
 // Blocks until `signal` finishes or `limit` has passed; true only when the work finished and the
 // limit had not passed on waking. On a thread with a Qt event dispatcher its events keep being
 // processed meanwhile (handlers may even wait for other work, nested); elsewhere it is a plain

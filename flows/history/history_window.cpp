@@ -3,6 +3,7 @@
 #include "app/accessibility.h"
 #include "app/notice_box.h"
 #include "app/widget_text.h"
+#include "app/window_in_use.h"
 #include "app/window_loader.h"
 #include "flows/history/history_csv.h"
 #include "flows/history/history_export.h"
@@ -20,7 +21,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QScrollBar>
 #include <QStandardPaths>
 
@@ -313,10 +313,11 @@ void HistoryWindow::exportEntries(const std::vector<LookupEntry> &entries)
 {
     if (entries.empty())
         return;
-    const QPointer<HistoryWindow> self(this);
+    // The dialog and the notice run events; a close meanwhile takes effect once they are done.
+    const WindowInUse inUse(*this);
     const ExportTarget chosen = askExportTarget(this);
-    // The entries are the caller's copy; the window may have gone while the dialog was up.
-    if (!self || chosen.path.isEmpty())
+    // The entries are the caller's copy; the window may have been closed while the dialog was up.
+    if (inUse.closed() || chosen.path.isEmpty())
         return;
     // 10,000 entries take a few hundred milliseconds.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -332,6 +333,7 @@ void HistoryWindow::deleteSelected()
 
 void HistoryWindow::clearAll()
 {
+    const WindowInUse inUse(*this);
     // Clearing cannot be undone: Enter answers 否.
     if (NoticeBox(historyText::confirmClear, noticeStyle::yesNo | noticeStyle::defaultSecond) != 5)
         return;

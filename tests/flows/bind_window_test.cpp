@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -316,18 +317,75 @@ private Q_SLOTS:
         QCOMPARE(m_flow->opened, std::vector<std::string>{ftq::keyShopAddress});
     }
 
-    // Closed while its binding waits: the reply is dropped without touching the window.
-    void closedWhileBindingWaits_endsQuietly()
+    // Closed while the binding runs, started by the mouse or by Enter in the serial box, so that
+    // the button's or the field's own handler is below the wait: the window leaves the screen at
+    // once but outlives that handler, and the binding ends without saying more or bringing the
+    // main window forward.
+    void closedWhileBinding_windowOutlivesItsHandler_data()
     {
-        m_service->replyToAll({percentEncoded(QStringLiteral("True")), 400ms});
-        ftq::BindWindow &window = openFilled(QStringLiteral("K1"), QStringLiteral("S1"));
-        QTimer::singleShot(100ms, qApp, [] { FlowFixture::openBindWindow()->close(); });
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("while the binding is awaited") << QStringLiteral("wait") << false << 1 << 1;
+        QTest::newRow("Enter, while the binding is awaited")
+            << QStringLiteral("wait") << true << 1 << 1;
+        QTest::newRow("while the question is up") << QStringLiteral("question") << false << 0 << 1;
+        QTest::newRow("while the outcome notice is up")
+            << QStringLiteral("notice") << false << 1 << 2;
+        QTest::newRow("Enter, while the outcome notice is up")
+            << QStringLiteral("notice") << true << 1 << 2;
+    }
 
-        window.form().按钮1->click();
+    void closedWhileBinding_windowOutlivesItsHandler()
+    {
+        QFETCH(QString, moment);
+        QFETCH(bool, byEnter);
+        QFETCH(int, requests);
+        QFETCH(int, notices);
+        const bool duringWait = moment == QStringLiteral("wait");
+        m_service->replyToAll(
+            {percentEncoded(QStringLiteral(u"已经被绑定")), duringWait ? 400ms : 0ms});
+        ftq::MainWindow &mainWindow = m_flow->mainWindow();
+        QPointer<ftq::BindWindow> window = &openFilled(QStringLiteral("K1"), QStringLiteral("S1"));
+        bool hiddenAtOnce = false;
+        const auto closeWindow = [&] {
+            window->close();
+            hiddenAtOnce = window && !window->isVisible();
+        };
+        const bool closeOnQuestion = moment == QStringLiteral("question");
+        m_flow->onNotice = [&](ftq::NoticeRequest request) {
+            if (request.style == ftq::noticeStyle::yesNo) {
+                if (closeOnQuestion)
+                    closeWindow();
+                return yes;
+            }
+            // A real box, whose own loop runs while the window closes; then the user answers it.
+            request.owner = nullptr;
+            const std::unique_ptr<QMessageBox> box = ftq::makeNoticeBox(request);
+            QTimer::singleShot(50ms, box.get(), [&, shown = box.get()] {
+                closeWindow();
+                shown->accept();
+            });
+            box->exec();
+            return 1;
+        };
+        if (duringWait)
+            QTimer::singleShot(100ms, window, closeWindow);
+        mainWindow.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &mainWindow);
 
-        QCOMPARE(m_service->bodies().size(), std::size_t(1));
-        QCOMPARE(m_flow->notices.size(), std::size_t(1)); // the question only
-        QTRY_VERIFY(!FlowFixture::openBindWindow());
+        if (byEnter)
+            QTest::keyClick(window->form().编辑框2, Qt::Key_Return);
+        else
+            QTest::mouseClick(window->form().按钮1, Qt::LeftButton);
+
+        QVERIFY(hiddenAtOnce);
+        QVERIFY(window); // still there as the click's or the key's handler returned
+        QCOMPARE(m_service->bodies().size(), std::size_t(requests));
+        QCOMPARE(m_flow->notices.size(), std::size_t(notices));
+        QVERIFY(!FlowFixture::openBindWindow());
+        QTRY_VERIFY(!window);
     }
 };
 

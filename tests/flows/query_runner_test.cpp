@@ -14,6 +14,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -428,6 +431,62 @@ private Q_SLOTS:
         QVERIFY(!FlowFixture::openMainWindow());
         QCOMPARE(m_flow->notices.size(), std::size_t(duringNotice ? 1 : 0));
         QVERIFY(!FlowFixture::openBindWindow());
+    }
+
+    // Enter in the key box starts the look-up with the box's own key handler below its wait. The
+    // user closes the window meanwhile: it goes at once from the screen, but is destroyed only
+    // once the look-up and that handler have returned, and the look-up then ends quietly.
+    void closedDuringEnterLookUp_windowOutlivesItsHandler_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("duringNotice");
+        QTest::newRow("while the reply is awaited") << record << false;
+        QTest::newRow("while the notice is up") << record << true;
+        QTest::newRow("unbound key, while the reply is awaited")
+            << QStringLiteral(u"key未绑定") << false;
+    }
+
+    void closedDuringEnterLookUp_windowOutlivesItsHandler()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, duringNotice);
+        m_service->replyToAll({unicodeEscaped(reply), duringNotice ? 0ms : 400ms});
+        ftq::MainWindow &window = m_flow->mainWindow();
+        connect(window.form().按钮1, &QPushButton::clicked, &window,
+                [&window, this] { ftq::onQueryClicked(window, endpoint()); });
+        const QPointer<ftq::MainWindow> alive(&window);
+        QLineEdit *keyBox = window.form().编辑框1;
+        keyBox->setText(QStringLiteral("K1"));
+        bool hiddenAtOnce = false;
+        const auto closeWindow = [&] {
+            alive->close();
+            hiddenAtOnce = alive && !alive->isVisible();
+        };
+        if (duringNotice) {
+            // A real box, whose own loop runs while the window closes; then the user answers it.
+            m_flow->onNotice = [&](ftq::NoticeRequest request) {
+                request.owner = nullptr;
+                const std::unique_ptr<QMessageBox> box = ftq::makeNoticeBox(request);
+                QTimer::singleShot(50ms, box.get(), [&, shown = box.get()] {
+                    closeWindow();
+                    shown->accept();
+                });
+                box->exec();
+                return 1;
+            };
+        } else {
+            QTimer::singleShot(100ms, alive, closeWindow);
+        }
+
+        QTest::keyClick(keyBox, Qt::Key_Return);
+
+        QVERIFY(hiddenAtOnce);
+        QVERIFY(alive); // still there as the key handler returned
+        QCOMPARE(m_service->bodies(), std::vector<std::string>{"Key=K1"});
+        QCOMPARE(m_flow->notices.size(), std::size_t(duringNotice ? 1 : 0));
+        QVERIFY(!FlowFixture::openBindWindow());
+        QVERIFY(m_flow->opened.empty());
+        QTRY_VERIFY(!alive);
     }
 };
 

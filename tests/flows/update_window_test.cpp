@@ -20,10 +20,13 @@
 #include "ui_main_window.h"
 #include "ui_update_window.h"
 #include "web/web_access.h"
+#include "web/worker.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +36,7 @@
 #include <optional>
 
 using ftq::standin::Scenario;
+using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(Scenario)
 Q_DECLARE_METATYPE(std::vector<std::string>)
@@ -103,8 +107,8 @@ protected:
         if (auto *update = qobject_cast<ftq::UpdateWindow *>(object)) {
             if (event->type() == QEvent::Close)
                 log = update->logText();
-            auto *main = static_cast<ftq::MainWindow *>(
-                ftq::programWindows().find(ftq::mainWindowId));
+            auto *main =
+                static_cast<ftq::MainWindow *>(ftq::programWindows().find(ftq::mainWindowId));
             if (event->type() == QEvent::Show && main) {
                 skinWhenUpdateShown = qApp->styleSheet();
                 keyWhenUpdateShown = main->form().编辑框1->text();
@@ -266,9 +270,9 @@ private Q_SLOTS:
         const std::string badAddress = gbk("下载地址无效 未能打开 请联系QQ") + ftq::supportContact;
         const auto failedLines = connected + std::vector{gbk("\r\n\r\n链接服务器失败  请稍后重试")};
 
-        QTest::newRow("up to date") << scenario("current") << no << connected + std::vector{upToDate}
-                                    << std::vector<std::string>{} << false << true << true << false
-                                    << true;
+        QTest::newRow("up to date")
+            << scenario("current") << no << connected + std::vector{upToDate}
+            << std::vector<std::string>{} << false << true << true << false << true;
         QTest::newRow("up to date, no pattern")
             << scenario("no-pattern") << no << connected + std::vector{upToDate}
             << std::vector{noPattern} << true << false << false << false << true;
@@ -281,14 +285,14 @@ private Q_SLOTS:
             << noTag << no << failedLines << std::vector{serverFailed} << true << false << false
             << false << true;
         QTest::newRow("page fetch times out")
-            << scenario("silent") << no << failedLines << std::vector{serverFailed} << true
-            << false << false << false << true;
+            << scenario("silent") << no << failedLines << std::vector{serverFailed} << true << false
+            << false << false << true;
         QTest::newRow("offered, yes")
             << scenario("offered") << yes << connected + newVersion
             << std::vector{question, yesNotice} << true << false << false << true << true;
         QTest::newRow("offered, no")
-            << scenario("offered") << no << connected + newVersion << std::vector{question}
-            << false << true << false << false << true;
+            << scenario("offered") << no << connected + newVersion << std::vector{question} << false
+            << true << false << false << true;
         QTest::newRow("offered without pattern, no")
             << withUpdate("offered", &ftq::standin::UpdateFields::resultPattern, "") << no
             << connected + newVersion << std::vector{question} << false << true << false << false
@@ -306,8 +310,8 @@ private Q_SLOTS:
             << true << false << false << false << true;
         QTest::newRow("offered, yes, download a local program")
             << withUpdate("offered", &ftq::standin::UpdateFields::downloadAddress, "xterm -e sh")
-            << yes << connected + newVersion << std::vector{question, yesNotice, badAddress}
-            << true << false << false << false << true;
+            << yes << connected + newVersion << std::vector{question, yesNotice, badAddress} << true
+            << false << false << false << true;
         QTest::newRow("connection test stalls")
             << scenario("offline") << no << std::vector{gbk("\r\n\r\n检查互联网连接------失败")}
             << std::vector{gbk("您的电脑未连接互联网 请检查！")} << true << false << false << false
@@ -392,24 +396,68 @@ private Q_SLOTS:
         QCOMPARE(ftq::currentVersion(), std::string("v1.0"));
     }
 
-    // Closed by hand while the page is fetched: the program ends rather than wait with no
-    // window, and the worker, waking later, leaves the destroyed window alone.
-    void closedByHand_endsTheProgramAndTheLateWorkerTouchesNothing()
+    // Closed by hand during the check: the program ends rather than wait with no window, nothing
+    // more is shown or opened, and the worker ends without touching the window, which a box of
+    // the check's own kept alive until the box was gone.
+    void closedByHand_endsTheProgramAndTheWorkerWithIt_data()
     {
-        std::optional<ftq::standin::Running> standin(std::in_place, scenario("silent"));
+        QTest::addColumn<Scenario>("scenario");
+        QTest::addColumn<bool>("duringBox");
+        QTest::addColumn<std::vector<std::string>>("logLines");
+        QTest::newRow("while the page is fetched") << scenario("silent") << false << connected;
+        QTest::newRow("while the failure notice is up")
+            << scenario("unreadable") << true
+            << connected + std::vector{gbk("\r\n\r\n链接服务器失败  请稍后重试")};
+        QTest::newRow("while the question is up")
+            << scenario("offered") << true << connected + newVersion;
+    }
+
+    void closedByHand_endsTheProgramAndTheWorkerWithIt()
+    {
+        QFETCH(Scenario, scenario);
+        QFETCH(bool, duringBox);
+        QFETCH(std::vector<std::string>, logLines);
+        std::optional<ftq::standin::Running> standin(std::in_place, scenario);
         ftq::UpdateCheckSettings settings = aimedAt(*standin);
         settings.pageLimitSeconds = 30;
-        const Outcome outcome = start(settings, [](ftq::UpdateWindow &update) { update.close(); });
+        QPointer<ftq::UpdateWindow> closed;
+        bool hiddenAtOnce = false;
+        const auto closeByHand = [&](ftq::UpdateWindow &update) {
+            closed = &update;
+            update.close();
+            hiddenAtOnce = closed && !closed->isVisible();
+        };
+        if (duringBox) {
+            // A real box, whose own loop runs while the user closes the window behind it.
+            ftq::setNoticeAnswerer([&](ftq::NoticeRequest request) {
+                m_notices.push_back(request);
+                request.owner = nullptr;
+                const std::unique_ptr<QMessageBox> box = ftq::makeNoticeBox(request);
+                QTimer::singleShot(50ms, updateWindow(), [&] { closeByHand(*updateWindow()); });
+                box->exec();
+                return 0;
+            });
+        }
+
+        const Outcome outcome =
+            start(settings, duringBox ? std::function<void(ftq::UpdateWindow &)>() : closeByHand);
+
+        QVERIFY(hiddenAtOnce);
         QVERIFY(outcome.ended);
         QVERIFY(!mainWindow()->isVisible());
-        QVERIFY(m_notices.empty());
-        QCOMPARE(outcome.log, joined(connected));
+        QCOMPARE(m_notices.size(), std::size_t(duringBox ? 1 : 0));
+        QCOMPARE(outcome.log, joined(logLines));
 
         ftq::programWindows().destroyAll();
-        standin.reset(); // the held page goes out now and the worker wakes
-        QTRY_COMPARE(ftq::resultPattern(), std::string());
+        QVERIFY(!closed);
+        standin.reset(); // a held page goes out now and the worker wakes
+        QVERIFY(ftq::waitForThreads(10s));
+        const std::string storedPattern =
+            scenario.update && !scenario.pageSilent ? gbk(scenario.update->resultPattern) : "";
+        QCOMPARE(ftq::resultPattern(), storedPattern);
         QTest::qWait(100);
-        QVERIFY(m_notices.empty());
+        QCOMPARE(m_notices.size(), std::size_t(duringBox ? 1 : 0));
+        QVERIFY(m_opened.empty());
     }
 
     // Loaded by the start as a modal dialog, it is one to a screen reader too.

@@ -15,7 +15,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Gate {
+struct Gate
+{
     std::mutex mutex;
     std::condition_variable cv;
     bool open = false;
@@ -60,6 +61,22 @@ void expectWaitEndsAtLimit()
 TEST(WaitForWorker, withoutEventLoop_returnsAtDeadline_andAbandonedWorkerEndsHarmlessly)
 {
     expectWaitEndsAtLimit();
+}
+
+// The program's end waits for its threads before it releases what they share: for every thread
+// still running, and for what the work held, which goes before the thread counts as ended.
+TEST(WaitForThreads, endsWhenEveryThreadAndWhatItsWorkHeldHaveGone)
+{
+    auto gate = std::make_shared<Gate>();
+    auto held = std::make_shared<int>(0);
+    startThread([] {});
+    auto signal = startThread([gate, held] { gate->wait(); });
+    EXPECT_FALSE(waitForThreads(50ms));
+
+    gate->release();
+    ASSERT_TRUE(waitForThreads(5s));
+    EXPECT_TRUE(signal->isFinished());
+    EXPECT_EQ(held.use_count(), 1);
 }
 
 TEST(WaitForWorker, zeroLimit_isAlreadyTimedOut)

@@ -1,7 +1,10 @@
-// ftq_standin [--scenario NAME] [--port N] [--delay SECONDS] [--interval SECONDS]: plays the
-// remote side on 127.0.0.1 until SIGINT or SIGTERM. --interval is the time a key waits between
-// two look-ups (10 s unless given). Prints "port N" once it listens; N is the given port, or a
-// free one when that is taken or none is given.
+// ftq_standin [--scenario NAME] [--port N] [--delay SECONDS] [--interval SECONDS]
+//             [--reply-delay MS] [--journal FILE]: plays the remote side on 127.0.0.1 until
+// SIGINT or SIGTERM. --delay holds the update page back, --reply-delay each look-up and binding;
+// --interval is the time a key waits between two look-ups (10 s unless given); --journal appends
+// a line per look-up and binding answered ("<CLOCK_MONOTONIC ms> lookup|binding KEY record|
+// no-record|bound|not-bound"). Prints "port N" once it listens; N is the given port, or a free
+// one when that is taken or none is given.
 #include "tools/standin/service.h"
 
 #include <csignal>
@@ -15,7 +18,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: ftq_standin [--scenario NAME] [--port N] [--delay SECONDS] "
-                         "[--interval SECONDS]\n"
+                         "[--interval SECONDS] [--reply-delay MS] [--journal FILE]\n"
                          "scenarios:\n");
     for (const auto &scenario : ftq::standin::scenarios())
         std::fprintf(stderr, "  %-11s %s\n", scenario.name.c_str(), scenario.summary.c_str());
@@ -26,7 +29,16 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    // The scenario first, wherever it stands: the other options change it.
     ftq::standin::Scenario scenario = ftq::standin::scenarios().front();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) != "--scenario")
+            continue;
+        const auto *found = ftq::standin::findScenario(argv[i + 1]);
+        if (!found)
+            return usage();
+        scenario = *found;
+    }
     int port = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -34,16 +46,17 @@ int main(int argc, char **argv)
             return usage();
         const std::string value = argv[++i];
         if (option == "--scenario") {
-            const auto *found = ftq::standin::findScenario(value);
-            if (!found)
-                return usage();
-            scenario = *found;
+            continue;
         } else if (option == "--port") {
             port = std::atoi(value.c_str());
         } else if (option == "--delay") {
             scenario.pageDelaySeconds = std::atoi(value.c_str());
         } else if (option == "--interval") {
             scenario.lookupIntervalSeconds = std::atoi(value.c_str());
+        } else if (option == "--reply-delay") {
+            scenario.replyDelayMs = std::atoi(value.c_str());
+        } else if (option == "--journal") {
+            scenario.journalPath = value;
         } else {
             return usage();
         }

@@ -29,8 +29,11 @@ struct Scenario
     bool pageSilent = false;            // the update page never answers
     bool homeSilent = false;            // the connection-test page never answers
     int lookupIntervalSeconds = 10;     // a key looked up again sooner is asked to wait
+    int replyDelayMs = 0;               // look-ups and bindings answer this much later
     bool faults = false;                // look-ups and bindings meet a random fault each
     int stallSeconds = 3;               // how long a stalled reply holds back
+    // When set, each look-up and binding answered appends a line to this file.
+    std::string journalPath = {};
 };
 
 // The scenarios the stand-in knows by name; the first is the default.

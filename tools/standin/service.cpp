@@ -4,6 +4,8 @@
 #include "tools/standin/lookup.h"
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -22,8 +24,7 @@ bool floodOnce(httplib::DataSink &sink)
 
 Service::Service(Scenario scenario, std::string base)
     : m_scenario(std::move(scenario)), m_base(std::move(base))
-{
-}
+{}
 
 void Service::install(httplib::Server &server)
 {
@@ -69,13 +70,44 @@ void Service::onUpdatePage(const httplib::Request &, httplib::Response &response
 
 void Service::onLookup(const httplib::Request &request, httplib::Response &response)
 {
-    answerWithFault(response, lookupAnswer(formValue(request.body, "Key")));
+    if (!holdReply())
+        return;
+    const std::string key = formValue(request.body, "Key");
+    answerWithFault(response, lookupAnswer(key));
+    const bool record = response.body.find("FirstActivateTime") != std::string::npos;
+    note("lookup", key, record ? "record" : "no-record");
 }
 
 void Service::onBinding(const httplib::Request &request, httplib::Response &response)
 {
-    answerWithFault(
-        response, bindingAnswer(formValue(request.body, "Key"), formValue(request.body, "Number")));
+    if (!holdReply())
+        return;
+    const std::string key = formValue(request.body, "Key");
+    answerWithFault(response, bindingAnswer(key, formValue(request.body, "Number")));
+    note("binding", key, response.body.find("True") != std::string::npos ? "bound" : "not-bound");
+}
+
+void Service::note(const char *endpoint, const std::string &key, const char *answer)
+{
+    if (m_scenario.journalPath.empty())
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ms = now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+    std::scoped_lock lock(m_mutex);
+    if (FILE *journal = std::fopen(m_scenario.journalPath.c_str(), "a")) {
+        std::fprintf(journal, "%lld %s %s %s\n", ms, endpoint, key.c_str(), answer);
+        std::fclose(journal);
+    }
+}
+
+bool Service::holdReply()
+{
+    if (m_scenario.replyDelayMs <= 0)
+        return true;
+    std::unique_lock lock(m_mutex);
+    return !m_released.wait_for(lock, std::chrono::milliseconds(m_scenario.replyDelayMs),
+                                [this] { return m_isReleased; });
 }
 
 std::string Service::lookupAnswer(const std::string &key)

@@ -44,6 +44,11 @@ private:
 
     // Waits `seconds` (forever when negative); false when released first.
     bool hold(int seconds);
+    // Holds a look-up's or binding's reply back for the scenario's delay; false when released
+    // first.
+    bool holdReply();
+    // Appends "<CLOCK_MONOTONIC ms> <endpoint> <key> <answer>" to the scenario's journal.
+    void note(const char *endpoint, const std::string &key, const char *answer);
 
     Scenario m_scenario;
     std::string m_base;
