@@ -10,6 +10,7 @@
 #include "flows/history/history_model.h"
 #include "flows/history/history_store.h"
 #include "flows/history/history_texts.h"
+#include "text/shown_part.h"
 #include "ui_history_window.h"
 
 #include <QAction>
@@ -29,6 +30,17 @@
 
 namespace ftq {
 namespace {
+
+// The detail pane shows each of the report's values within a few rows: a value of megabytes
+// from a hostile reply would stall the window; 复制报告 copies it whole.
+constexpr ShownSize detailShows{8192, 32, 512};
+
+// Line breaks as the platform's clipboard and text boxes expect them.
+QString withPlainLineEnds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
 
 ExportPathAsker &exportPathAsker()
 {
@@ -114,10 +126,7 @@ HistoryWindow::~HistoryWindow() = default;
 
 QString HistoryWindow::reportText(const LookupEntry &entry)
 {
-    QString text = toUiText(activationReport(reportValues(entry)));
-    // Line breaks as the platform's clipboard and text boxes expect them.
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
+    return withPlainLineEnds(toUiText(activationReport(reportValues(entry))));
 }
 
 void HistoryWindow::keyPressEvent(QKeyEvent *event)
@@ -292,7 +301,9 @@ void HistoryWindow::showSelected()
     }
     QString text = fromProgramText(historyText::time) + QStringLiteral("  ") +
                    csvTime(entry->time) + QStringLiteral("\nKey  ") + maskedKey(entry->key) +
-                   QStringLiteral("\n\n") + reportText(*entry);
+                   QStringLiteral("\n\n") +
+                   withPlainLineEnds(toUiText(
+                       shownPart(activationReport(reportValues(*entry)), detailShows)));
     if (!entry->reportRead)
         text += toUiText(historyText::reportNotRead);
     m_ui->编辑框2->setPlainText(text);

@@ -32,6 +32,15 @@ public:
     HistoryProblem problem() const { return m_problem; }
     const std::string &error() const { return m_error; }
 
+    // For a waiter on the store's thread that has seen the write finish: tells the store's
+    // receivers of it now rather than on the loop's next turn, so that an open list holds the
+    // entry before the user hears of it.
+    void tellFinished() const
+    {
+        if (m_tellFinished)
+            m_tellFinished();
+    }
+
 private:
     friend class HistoryWriter;
     friend class HistoryStore;
@@ -43,6 +52,7 @@ private:
     qint64 m_id = 0;
     HistoryProblem m_problem = HistoryProblem::none;
     std::string m_error;
+    std::function<void()> m_tellFinished; // set by the store, called on its thread
 };
 
 struct WriterStatements;

@@ -35,9 +35,25 @@ bool anyFieldHolds(std::initializer_list<const QString *> fields, QStringView fi
 
 ListedEntry listedEntry(const LookupEntry &entry)
 {
-    return {entry.id,     entry.time.toMSecsSinceEpoch(),
-            entry.key,    entry.model,
-            entry.serial, entry.faceTimeNumber};
+    return {entry.id,
+            entry.time.toMSecsSinceEpoch(),
+            listedValue(entry.key),
+            listedValue(entry.model),
+            listedValue(entry.serial),
+            listedValue(entry.faceTimeNumber)};
+}
+
+QString listedValue(QString value)
+{
+    if (value.size() <= listedValueChars)
+        return value;
+    qsizetype kept = listedValueChars - 1;
+    if (value.at(kept - 1).isHighSurrogate())
+        --kept;
+    value.truncate(kept);
+    value.append(QChar(0x2026));
+    value.squeeze();
+    return value;
 }
 
 LookupEntry lookupEntry(std::string_view key, const ReportValues &values,

@@ -51,6 +51,11 @@ struct ListedEntry
 
 ListedEntry listedEntry(const LookupEntry &entry);
 
+// What a list holds and shows of a value: a value cut out of a hostile reply may run to
+// megabytes, and a cell lays it out whole. Longer values keep their start and a "…".
+inline constexpr qsizetype listedValueChars = 64;
+QString listedValue(QString value);
+
 // Replies are a few hundred bytes; a hostile one may run to megabytes, every look-up.
 inline constexpr qsizetype replyKeptLimit = 256 * 1024;
 

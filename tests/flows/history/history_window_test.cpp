@@ -296,6 +296,32 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), report);
     }
 
+    // Values of megabytes from a hostile reply: the list and the detail pane show their start,
+    // 复制报告 the whole report as kept.
+    void hugeValues_shownCutAndCopiedWhole()
+    {
+        LookupEntry entry = testing::seriesEntry(4);
+        entry.serial = QString(2 * 1024 * 1024, QLatin1Char('S'));
+        entry.model = QString(300 * 1024, QChar(0x578B)); // 型
+        entry.id = m_store->add(entry);
+        QVERIFY(entry.id > 0);
+        HistoryWindow window(*m_store);
+
+        const QString serialCell = cell(window, 0, 2);
+        QCOMPARE(serialCell.size(), listedValueChars);
+        QCOMPARE(serialCell, QString(listedValueChars - 1, QLatin1Char('S')) + QChar(0x2026));
+        QCOMPARE(cell(window, 0, 1), QString(listedValueChars - 1, QChar(0x578B)) + QChar(0x2026));
+
+        const QString detail = window.form().编辑框2->toPlainText();
+        QVERIFY2(detail.size() < 10000, qPrintable(QString::number(detail.size())));
+        QVERIFY(detail.contains(QStringLiteral("SSS") + QChar(0x2026)));
+        QVERIFY(detail.contains(entry.faceTimeNumber)); // the lines after a long one still show
+
+        window.form().按钮1->click();
+        QCOMPARE(QApplication::clipboard()->text(), HistoryWindow::reportText(entry));
+        QVERIFY(QApplication::clipboard()->text().size() > entry.serial.size());
+    }
+
     void severalSelected_copiesTheirReportsInListOrder()
     {
         HistoryWindow window(*m_store);
