@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace ftq {
 namespace {
 
@@ -21,6 +23,12 @@ struct OutcomeCase
     std::string reply;
     BindingOutcome outcome;
 };
+
+// Named by their case, not a dump of their bytes, in test listings.
+void PrintTo(const OutcomeCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
 
 class BindingOutcomeTest : public testing::TestWithParam<OutcomeCase>
 {

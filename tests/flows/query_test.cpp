@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 namespace ftq {
 namespace {
@@ -17,6 +18,12 @@ struct TrimCase
     std::string key;
     std::string trimmed;
 };
+
+// Named by their case, not a dump of their bytes, in test listings.
+void PrintTo(const TrimCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
 
 class TrimTest : public testing::TestWithParam<TrimCase>
 {
@@ -57,6 +64,11 @@ struct MarkerCase
     std::string reply;
     QueryOutcome outcome;
 };
+
+void PrintTo(const MarkerCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
 
 class MarkerTest : public testing::TestWithParam<MarkerCase>
 {
@@ -120,6 +132,11 @@ struct ReportCase
     std::string pattern;
     std::optional<std::string> report;
 };
+
+void PrintTo(const ReportCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
 
 class ReportTest : public testing::TestWithParam<ReportCase>
 {

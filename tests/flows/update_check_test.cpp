@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace ftq {
 namespace {
 
@@ -68,6 +70,12 @@ struct PlanCase
     Lines notices;
     std::string question;
 };
+
+// Named by their case, not a dump of their bytes, in test listings.
+void PrintTo(const PlanCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 const std::string newVersionLines[] = {gbk("\r\n\r\n发现新版本......v2"), gbk("\r\n\r\n更新内容：  "),
                                        gbk("\r\n\r\n           更快")};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace ftq {
 namespace {
 
@@ -17,6 +19,12 @@ struct RedirectCase
     std::string to;
     RedirectMove move;
 };
+
+// Named by their case, not a dump of their bytes, in test listings.
+void PrintTo(const RedirectCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 constexpr bool post = true;
 constexpr bool get = false;

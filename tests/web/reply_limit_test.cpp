@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 
 using namespace std::chrono_literals;
 
@@ -50,6 +51,12 @@ struct SizeCase
     std::string reply;
     std::string body; // what the caller gets
 };
+
+// Named by their case, not a dump of their bytes, in test listings.
+void PrintTo(const SizeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 const std::string atLimit(limit, 'a');
 const std::string ok = "HTTP/1.1 200 OK\r\n";
@@ -96,6 +103,11 @@ struct FloodCase
     std::string flood; // sent again and again after the head
     std::optional<std::size_t> replyLimit;
 };
+
+void PrintTo(const FloodCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 const FloodCase floodCases[] = {
     {"announced2GB_streamed", ok + "Content-Length: 2147483648\r\n\r\n", std::string(65536, 'x'),
