@@ -19,6 +19,7 @@
 #include "web/web_request.h"
 #include "web/worker.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 
 #include <condition_variable>
@@ -28,13 +29,18 @@
 namespace ftq {
 
 // The worker's way to the update window: a step runs on the GUI thread while the window lives,
-// and the worker waits for it. The step crosses under the link's own lock, and Qt's queue only
-// tells the window that one waits, so every hand-over between the threads is one that
-// ThreadSanitizer sees. A step the window can no longer run still wakes the worker.
+// and the worker waits for it. The step crosses under the link's own lock, and the worker only
+// wakes the GUI thread's dispatcher, which allocates nothing; the window then looks for the step
+// itself. A queued call would hand an event object from the worker to the GUI thread through
+// Qt's own (uninstrumented) locks, which ThreadSanitizer reports as a race. A step the window
+// can no longer run still wakes the worker.
 class WindowLink
 {
 public:
-    explicit WindowLink(UpdateWindow *window) : m_window(window) {}
+    // GUI thread.
+    explicit WindowLink(UpdateWindow *window)
+        : m_window(window), m_dispatcher(QAbstractEventDispatcher::instance())
+    {}
 
     // GUI thread, as the window closes or goes: a step not begun yet is dropped.
     void forget()
@@ -56,9 +62,17 @@ public:
             return false;
         m_step = std::move(step);
         m_state = State::waiting;
-        QMetaObject::invokeMethod(m_window, "runCheckStep", Qt::QueuedConnection);
+        m_stepNew = true;
+        m_dispatcher->wakeUp();
         m_changed.wait(lock, [this] { return m_state != State::waiting; });
         return m_state == State::ran;
+    }
+
+    // GUI thread, each time its loop wakes: true once for each step handed over.
+    bool takeNewStep()
+    {
+        std::scoped_lock lock(m_mutex);
+        return std::exchange(m_stepNew, false);
     }
 
     // GUI thread, for the window's runCheckStep.
@@ -87,7 +101,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     UpdateWindow *m_window;
+    QAbstractEventDispatcher *const m_dispatcher; // the GUI thread's; outlives every window
     std::function<void(UpdateWindow &)> m_step; // handed over, not begun yet
+    bool m_stepNew = false;                     // and the window not told of it yet
     State m_state = State::idle;
 };
 
@@ -127,6 +143,12 @@ UpdateWindow::UpdateWindow(UpdateCheckSettings settings, QWidget *parent)
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &UpdateWindow::onClockTick);
     m_clock->start();
+    // The step runs from the window's own queue, not inside the dispatcher's signal: a step may
+    // show a box and run a loop of its own.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, [this] {
+        if (m_link->takeNewStep())
+            QMetaObject::invokeMethod(this, &UpdateWindow::runCheckStep, Qt::QueuedConnection);
+    });
 }
 
 UpdateWindow::~UpdateWindow()
