@@ -360,15 +360,7 @@ private Q_SLOTS:
                     closeWindow();
                 return yes;
             }
-            // A real box, whose own loop runs while the window closes; then the user answers it.
-            request.owner = nullptr;
-            const std::unique_ptr<QMessageBox> box = ftq::makeNoticeBox(request);
-            QTimer::singleShot(50ms, box.get(), [&, shown = box.get()] {
-                closeWindow();
-                shown->accept();
-            });
-            box->exec();
-            return 1;
+            return answerInRealBox(request, closeWindow);
         };
         if (duringWait)
             QTimer::singleShot(100ms, window, closeWindow);

@@ -13,7 +13,9 @@
 #include "flows/service_endpoint.h"
 #include "ui_main_window.h"
 
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -180,6 +182,21 @@ private:
 
     QTemporaryDir m_keys;
 };
+
+// Shows `request` in a real box, whose own loop runs while `whileShown` closes a window; then the
+// user answers it with OK.
+inline int answerInRealBox(ftq::NoticeRequest request, const std::function<void()> &whileShown)
+{
+    using namespace std::chrono_literals;
+    request.owner = nullptr;
+    const std::unique_ptr<QMessageBox> box = ftq::makeNoticeBox(request);
+    QTimer::singleShot(50ms, box.get(), [&whileShown, shown = box.get()] {
+        whileShown();
+        shown->accept();
+    });
+    box->exec();
+    return 1;
+}
 
 inline bool FlowFixture::busyShown() const
 {

@@ -463,16 +463,8 @@ private Q_SLOTS:
             hiddenAtOnce = alive && !alive->isVisible();
         };
         if (duringNotice) {
-            // A real box, whose own loop runs while the window closes; then the user answers it.
-            m_flow->onNotice = [&](ftq::NoticeRequest request) {
-                request.owner = nullptr;
-                const std::unique_ptr<QMessageBox> box = ftq::makeNoticeBox(request);
-                QTimer::singleShot(50ms, box.get(), [&, shown = box.get()] {
-                    closeWindow();
-                    shown->accept();
-                });
-                box->exec();
-                return 1;
+            m_flow->onNotice = [&](const ftq::NoticeRequest &request) {
+                return answerInRealBox(request, closeWindow);
             };
         } else {
             QTimer::singleShot(100ms, alive, closeWindow);
