@@ -1,5 +1,5 @@
 // The update check's decisions without a window: the page's fields and the plan for each outcome.
-#include "gbk.h"
+#include "tests/flows/gbk_text.h"
 
 #include "flows/update_check.h"
 #include "web/web_request.h"
@@ -45,15 +45,16 @@ TEST(UpdatePage, markersMatchTagLettersInAnyCaseAndNeedTheirTwoBlanks)
     const std::string upper = gbk("<p>更新｛addr｝地址<BR  />历史｛text｝内容<Br  />强制｛1｝更新");
     EXPECT_EQ(readUpdatePage(upper).updateText, "text");
     EXPECT_EQ(readUpdatePage(upper).forceFlag, "1");
-    const std::string oneBlank = gbk("<p>更新｛addr｝地址<br />历史｛text｝内容<br />强制｛1｝更新");
+    const std::string oneBlank =
+        gbk("<p>更新｛addr｝地址<br />历史｛text｝内容<br />强制｛1｝更新");
     EXPECT_EQ(readUpdatePage(oneBlank).updateText, "");
     EXPECT_EQ(readUpdatePage(oneBlank).downloadAddress, "");
 }
 
 TEST(UpdatePage, aPageWithoutMarkersOrATimedOutFetchHasNoFields)
 {
-    for (const std::string &text : {std::string(), std::string(timeoutMessage),
-                                    gbk("<html>文章不存在</html>")}) {
+    for (const std::string &text :
+         {std::string(), std::string(timeoutMessage), gbk("<html>文章不存在</html>")}) {
         const UpdatePage fields = readUpdatePage(text);
         EXPECT_EQ(fields.latestVersion, "");
         EXPECT_EQ(fields.resultPattern, "");
@@ -77,14 +78,14 @@ void PrintTo(const PlanCase &c, std::ostream *out)
     *out << c.name;
 }
 
-const std::string newVersionLines[] = {gbk("\r\n\r\n发现新版本......v2"), gbk("\r\n\r\n更新内容：  "),
-                                       gbk("\r\n\r\n           更快")};
+const std::string newVersionLines[] = {gbk("\r\n\r\n发现新版本......v2"),
+                                       gbk("\r\n\r\n更新内容：  "), gbk("\r\n\r\n           更快")};
 
 UpdatePage fields(std::string pageVersion, std::string latest, std::string force,
                   std::string pattern = "p")
 {
-    return {std::move(pageVersion), std::move(latest), gbk("更快"), std::move(force),
-            "http://x/dl", std::move(pattern)};
+    return {std::move(pageVersion), std::move(latest), gbk("更快"),
+            std::move(force),       "http://x/dl",     std::move(pattern)};
 }
 
 class UpdatePlanTest : public testing::TestWithParam<PlanCase>
@@ -111,37 +112,78 @@ const Lines newLines(std::begin(newVersionLines), std::end(newVersionLines));
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, UpdatePlanTest,
     testing::Values(
-        PlanCase{"unreadable", fields("v1.0", "", "1"), UpdateEnd::Fail,
-                 {gbk("\r\n\r\n链接服务器失败  请稍后重试")}, {gbk("链接服务器失败  请稍后重试！")}, ""},
-        PlanCase{"upToDateWithoutPattern", fields("v1.0", "v1.0", "1", ""), UpdateEnd::Fail,
+        PlanCase{"unreadable",
+                 fields("v1.0", "", "1"),
+                 UpdateEnd::Fail,
+                 {gbk("\r\n\r\n链接服务器失败  请稍后重试")},
+                 {gbk("链接服务器失败  请稍后重试！")},
+                 ""},
+        PlanCase{"upToDateWithoutPattern",
+                 fields("v1.0", "v1.0", "1", ""),
+                 UpdateEnd::Fail,
                  {gbk("\r\n\r\n您的程序版本为最新版本！")},
-                 {gbk("链接服务器失败 请稍后重试 或联系QQ10000001")}, ""},
-        PlanCase{"upToDate", fields("v1.0", "v1.0", "2"), UpdateEnd::Reveal,
-                 {gbk("\r\n\r\n您的程序版本为最新版本！")}, {}, ""},
-        PlanCase{"offered", fields("v1.1", "v2", "1"), UpdateEnd::Offer, newLines, {offerNotice},
+                 {gbk("链接服务器失败 请稍后重试 或联系QQ10000001")},
+                 ""},
+        PlanCase{"upToDate",
+                 fields("v1.0", "v1.0", "2"),
+                 UpdateEnd::Reveal,
+                 {gbk("\r\n\r\n您的程序版本为最新版本！")},
+                 {},
+                 ""},
+        PlanCase{"offered",
+                 fields("v1.1", "v2", "1"),
+                 UpdateEnd::Offer,
+                 newLines,
+                 {offerNotice},
                  offered},
         // Without a pattern the offer still stands: No shows the main window all the same.
-        PlanCase{"offeredWithoutPattern", fields("v1.1", "v2", "1", ""), UpdateEnd::Offer,
-                 newLines, {offerNotice}, offered},
-        PlanCase{"forced", fields("v1.1", "v2", "2"), UpdateEnd::Force, newLines,
+        PlanCase{"offeredWithoutPattern",
+                 fields("v1.1", "v2", "1", ""),
+                 UpdateEnd::Offer,
+                 newLines,
+                 {offerNotice},
+                 offered},
+        PlanCase{"forced",
+                 fields("v1.1", "v2", "2"),
+                 UpdateEnd::Force,
+                 newLines,
                  {gbk("发现新版本程序v2请前往更新！\r\n\r\n更新内容：\r\n      更快"),
                   gbk("即将打开最新版本下载地址")},
                  ""},
         // No current version on the page differs from the running one.
-        PlanCase{"noPageVersion", fields("", "v2", "2"), UpdateEnd::Force, newLines,
+        PlanCase{"noPageVersion",
+                 fields("", "v2", "2"),
+                 UpdateEnd::Force,
+                 newLines,
                  {gbk("发现新版本程序v2请前往更新！\r\n\r\n更新内容：\r\n      更快"),
                   gbk("即将打开最新版本下载地址")},
                  ""},
         // Versions compare byte for byte: letter case and blanks count.
-        PlanCase{"versionInOtherCase", fields("V1.0", "v2", "1"), UpdateEnd::Offer, newLines,
-                 {offerNotice}, offered},
+        PlanCase{"versionInOtherCase",
+                 fields("V1.0", "v2", "1"),
+                 UpdateEnd::Offer,
+                 newLines,
+                 {offerNotice},
+                 offered},
         // Any flag but "2" offers the update, so the program never waits with no window shown.
-        PlanCase{"flagThree", fields("v1.1", "v2", "3"), UpdateEnd::Offer, newLines,
-                 {offerNotice}, offered},
-        PlanCase{"flagWithBlank", fields("v1.1", "v2", "2 "), UpdateEnd::Offer, newLines,
-                 {offerNotice}, offered},
-        PlanCase{"flagEmpty", fields("v1.1", "v2", ""), UpdateEnd::Offer, newLines,
-                 {offerNotice}, offered}),
+        PlanCase{"flagThree",
+                 fields("v1.1", "v2", "3"),
+                 UpdateEnd::Offer,
+                 newLines,
+                 {offerNotice},
+                 offered},
+        PlanCase{"flagWithBlank",
+                 fields("v1.1", "v2", "2 "),
+                 UpdateEnd::Offer,
+                 newLines,
+                 {offerNotice},
+                 offered},
+        PlanCase{"flagEmpty",
+                 fields("v1.1", "v2", ""),
+                 UpdateEnd::Offer,
+                 newLines,
+                 {offerNotice},
+                 offered}),
     [](const testing::TestParamInfo<PlanCase> &info) { return std::string(info.param.name); });
 
 // Fields of the page's length, written to stall the windows that show them: the log and the
@@ -188,9 +230,9 @@ TEST(UpdatePlan, onlyWebAddressesAreOpenedAsDownloads)
     for (const char *openable : {"http://a.example/v2.zip", "https://a.example/", "HTTPS://A/x",
                                  "Http://127.0.0.1:8790/dl"})
         EXPECT_TRUE(isOpenableDownload(openable)) << openable;
-    for (const char *other : {"", "http://", "file:///bin/sh", "/usr/bin/xterm", "C:\\x.exe",
-                              "ftp://a.example/x", " http://a.example/", "javascript:alert(1)",
-                              "httpx://a", "mailto:a@b"})
+    for (const char *other :
+         {"", "http://", "file:///bin/sh", "/usr/bin/xterm", "C:\\x.exe", "ftp://a.example/x",
+          " http://a.example/", "javascript:alert(1)", "httpx://a", "mailto:a@b"})
         EXPECT_FALSE(isOpenableDownload(other)) << other;
     EXPECT_EQ(unopenableDownloadNotice("10000001"), gbk("下载地址无效 未能打开 请联系QQ10000001"));
 }

@@ -1,8 +1,8 @@
 // The start sequence and the update check end to end: the main window's creation loads the update
 // window, whose check runs against the stand-in of the remote side on a free loopback port, with
 // the notice boxes answered by the test.
-#include "gbk.h"
 #include "tests/app/accessibility_spy.h"
+#include "tests/flows/gbk_text.h"
 
 #include "app/app_state.h"
 #include "app/build_constants.h"
