@@ -7,6 +7,8 @@
 #include "flows/history_wiring.h"
 #include "flows/program_wiring.h"
 #include "flows/update_window.h"
+#include "tools/standin/lookup.h"
+#include "tools/standin/service.h"
 
 #include <cstdio>
 #include <string>
@@ -28,12 +30,12 @@ int main(int argc, char **argv)
                                 std::fflush(stdout);
                             });
                             ftq::UpdateCheckSettings check = ftq::programUpdateCheck(windows);
-                            check.connectionTestAddress = base + "/";
-                            check.pageAddress = base + "/update.html";
+                            check.connectionTestAddress = base + ftq::standin::homePath;
+                            check.pageAddress = base + ftq::standin::updatePath;
                             // The program's own endpoints, reply limits and all, at BASE.
                             ftq::LookupEndpoints lookup;
-                            lookup.query.url = base + "/AppleSearch.php";
-                            lookup.binding.url = base + "/KeyBinding.php";
+                            lookup.query.url = base + ftq::standin::lookupPath;
+                            lookup.binding.url = base + ftq::standin::bindingPath;
                             ftq::wireFlowsWith(windows, mainWindow, check, lookup);
                             ftq::wireHistory(mainWindow, ftq::programHistory());
                         });
