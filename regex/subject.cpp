@@ -1,31 +1,12 @@
 #include "regex/subject.h"
 
-#include <unicode/ucnv.h>
+#include "text/codepage.h"
 
 #include <bit>
 #include <cstring>
-#include <memory>
 
 namespace ftq::regex {
 namespace {
-
-struct ConverterCloser
-{
-    void operator()(UConverter *c) const { ucnv_close(c); }
-};
-
-// Opening a converter costs more than decoding a short reply; a converter serves one thread.
-UConverter *converter()
-{
-    thread_local std::unique_ptr<UConverter, ConverterCloser> conv;
-    if (!conv) {
-        UErrorCode status = U_ZERO_ERROR;
-        conv.reset(ucnv_open("windows-936-2000", &status));
-        if (U_FAILURE(status))
-            conv.reset();
-    }
-    return conv.get();
-}
 
 constexpr size_t kBlock = 64;
 
@@ -87,24 +68,11 @@ size_t DecodedText::mapCharacters(std::string_view bytes)
 
 DecodedText decodeGbk(std::string_view bytes)
 {
-    UConverter *conv = converter();
-    if (!conv || bytes.empty())
-        return {};
     DecodedText out;
-    ucnv_resetToUnicode(conv);
-    // No character of this code page gives more than one unit.
-    out.units.resize(bytes.size());
-    UChar *const first = reinterpret_cast<UChar *>(out.units.data());
-    UChar *target = first;
-    const char *source = bytes.data();
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(conv, &target, first + out.units.size(), &source, bytes.data() + bytes.size(),
-                   nullptr, true, &status);
-    const auto units = static_cast<size_t>(target - first);
+    out.units = toUtf16(bytes, codepage::gbk);
     // A count the rule disagrees with would put every later offset wrong.
-    if (U_FAILURE(status) || out.mapCharacters(bytes) != units)
+    if (out.units.empty() || out.mapCharacters(bytes) != out.units.size())
         return {};
-    out.units.resize(units);
     return out;
 }
 

@@ -45,6 +45,9 @@ std::string shownPart(std::string_view text, const ShownSize &size)
         shown += text.substr(contentEnd, next - contentEnd);
         position = next;
         ++lines;
+        // The whole is cut within what it already holds: the lines after need not be read.
+        if (shown.size() > size.bytes)
+            break;
     }
     return cutText(shown, size.bytes);
 }

@@ -37,6 +37,24 @@ void memchrOneLine(benchmark::State &state)
         benchmark::DoNotOptimize(std::memchr(oneLine().data(), '\n', oneLine().size()));
 }
 
+// Lines of a megabyte each: only the first ones are read, as the whole is full long before.
+const std::string &longLines()
+{
+    static const std::string text = [] {
+        std::string lines;
+        for (std::size_t i = 0; i < replySize >> 20; ++i)
+            lines += std::string((1 << 20) - 2, 'x') + "\r\n";
+        return lines;
+    }();
+    return text;
+}
+
+void shownPartLongLines(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ftq::shownPart(longLines(), reportArea));
+}
+
 void shownPartLineBreaks(benchmark::State &state)
 {
     for (auto _ : state)
@@ -48,3 +66,4 @@ void shownPartLineBreaks(benchmark::State &state)
 BENCHMARK(shownPartOneLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(memchrOneLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(shownPartLineBreaks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(shownPartLongLines)->Unit(benchmark::kMicrosecond);

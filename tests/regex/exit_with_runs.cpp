@@ -5,18 +5,14 @@
 // its own.
 #include "regex/regex_object.h"
 
+#include "tests/child_runs.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <string>
-
-extern char **environ;
 
 using namespace std::chrono_literals;
 
@@ -60,19 +56,5 @@ int main(int argc, char **argv)
         return exitRightAfterTheLimit() ? 0 : 1;
     if (argc > 1 && std::strcmp(argv[1], "--quit") == 0)
         return exitAfterAQuitDuringARun() ? 0 : 1;
-    for (int run = 1; run <= runs; ++run) {
-        char limit[] = "--limit";
-        char quit[] = "--quit";
-        char *childArgv[] = {argv[0], run % 2 ? limit : quit, nullptr};
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv, environ) != 0 ||
-            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "run %d of %d (%s) failed (status %d)\n", run, runs, childArgv[1],
-                         status);
-            return 1;
-        }
-    }
-    std::printf("%d runs exited cleanly\n", runs);
-    return 0;
+    return runEachInAChild(argv[0], runs, "--limit", "--quit");
 }

@@ -1,6 +1,7 @@
 #include "regex/bounded_run.h"
 #include "regex/regex_object.h"
 
+#include "tests/child_runs.h"
 #include "tests/regex/gbk_samples.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -102,32 +102,6 @@ TEST(RegexHostile, runawayAndMemoryHungryPatterns_failOnTheirLimit_andTheWorkerI
     }
 }
 
-// Whether the build runs under a sanitizer, whose shadow memory no address limit leaves room for.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
-long addressSpaceKb()
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    long kb = -1;
-    char line[256];
-    while (status && std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmSize: %ld kB", &kb) == 1)
-            break;
-    if (status)
-        std::fclose(status);
-    return kb;
-}
-
 // Runs in a child process: a query whose backtracking needs more memory than the system has
 // left must fail like any other, and the next one must run.
 [[noreturn]] void queryWithLittleMemoryLeft()
@@ -137,8 +111,8 @@ long addressSpaceKb()
     if (!regex.create("(a|b)*", "ab"))
         std::_Exit(2);
     const std::string subject(1000000, 'a');
-    const rlimit limit{static_cast<rlim_t>(addressSpaceKb() + 16 * 1024) * 1024,
-                       static_cast<rlim_t>(addressSpaceKb() + 16 * 1024) * 1024};
+    const rlim_t bytes = static_cast<rlim_t>(statusKb("VmSize") + 16 * 1024) * 1024;
+    const rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_AS, &limit) != 0)
         std::_Exit(3);
     if (regex.create("(a|b)*", subject) || regex.failure() != Failure::budget)

@@ -1,3 +1,4 @@
+#include "tests/child_runs.h"
 #include "tests/web/local_server.h"
 #include "web/web_request.h"
 
@@ -5,37 +6,11 @@
 
 #include <sys/resource.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace ftq {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
-long addressSpaceKb()
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    long kb = -1;
-    char line[256];
-    while (status && std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmSize: %ld kB", &kb) == 1)
-            break;
-    if (status)
-        std::fclose(status);
-    return kb;
-}
 
 // Runs in a child process: a reply larger than the memory left must fail that exchange, as an
 // empty reply, and the next exchange must still run.
@@ -55,7 +30,7 @@ long addressSpaceKb()
     std::string small = server.url("/small");
     if (webRequest(small) != "ok")
         std::_Exit(2);
-    const rlim_t bytes = static_cast<rlim_t>(addressSpaceKb() + 64 * 1024) * 1024;
+    const rlim_t bytes = static_cast<rlim_t>(statusKb("VmSize") + 64 * 1024) * 1024;
     const rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_AS, &limit) != 0)
         std::_Exit(3);
