@@ -88,12 +88,23 @@ LookupEntry benchEntry(int n)
 struct History
 {
     explicit History(int size)
-        : dir(scratchFolder()), store(dir.filePath(QStringLiteral("history.sqlite3")))
+        : size(size), dir(scratchFolder()), store(dir.filePath(QStringLiteral("history.sqlite3")))
     {
         for (int n = 0; n < size; ++n)
             store.add(benchEntry(n));
     }
 
+    // Removes the entries a case added, back to the size measured, for the other cases.
+    void dropAdded()
+    {
+        std::vector<qint64> added;
+        for (const ListedEntry &entry : store.listedEntries())
+            if (entry.time >= benchEntry(size).time.toMSecsSinceEpoch())
+                added.push_back(entry.id);
+        store.remove(added);
+    }
+
+    int size;
     QTemporaryDir dir;
     HistoryStore store;
 };
@@ -353,12 +364,7 @@ void entryWithWindowOpen(benchmark::State &state)
         kept += seconds(painted - handed) * 1000;
     }
     state.counters["kept_ms"] = benchmark::Counter(kept, benchmark::Counter::kAvgIterations);
-    // Back to the size measured, for the other cases.
-    std::vector<qint64> added;
-    for (const ListedEntry &entry : h.store.listedEntries())
-        if (entry.time >= benchEntry(size).time.toMSecsSinceEpoch())
-            added.push_back(entry.id);
-    h.store.remove(added);
+    h.dropAdded();
 }
 BENCHMARK(entryWithWindowOpen)
     ->Arg(100000)
@@ -493,11 +499,7 @@ void lookupGapWindowOpen(benchmark::State &state)
         state.SkipWithError("the open window did not show every look-up");
     windows.destroyAll();
     setLookupRecorder({});
-    std::vector<qint64> added;
-    for (const ListedEntry &entry : h.store.listedEntries())
-        if (entry.time >= benchEntry(size).time.toMSecsSinceEpoch())
-            added.push_back(entry.id);
-    h.store.remove(added);
+    h.dropAdded();
 }
 BENCHMARK(lookupGapWindowOpen)
     ->Arg(10000)

@@ -85,7 +85,8 @@ private:
     void open();
     void close();
     std::shared_ptr<HistoryWrite> post(HistoryWriter::Job job);
-    bool postAndWait(HistoryWriter::Job job);
+    // Waits for `write`, and tells of it before returning it.
+    std::shared_ptr<HistoryWrite> waited(std::shared_ptr<HistoryWrite> write);
     void wakeReceiver();
     // After a read that failed: a damaged file is given up.
     void readFailed();

@@ -91,12 +91,6 @@ std::vector<HistoryWriter::Job> HistoryWriter::takeFinished()
     return std::exchange(m_finished, {});
 }
 
-bool HistoryWriter::hasFinished() const
-{
-    std::lock_guard lock(m_mutex);
-    return !m_finished.empty();
-}
-
 void HistoryWriter::run()
 {
     for (;;) {

@@ -83,7 +83,6 @@ public:
     void wait(const HistoryWrite &write);
     // The jobs finished since the last call, in the order they were given.
     std::vector<Job> takeFinished();
-    bool hasFinished() const;
 
 private:
     void run();
@@ -92,7 +91,7 @@ private:
     sqlite::Db m_db;
     std::unique_ptr<WriterStatements> m_statements; // made on the thread that uses them
     std::function<void()> m_wake;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::deque<Job> m_jobs;

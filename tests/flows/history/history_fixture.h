@@ -21,8 +21,9 @@
 // Entries and CSV reading shared by the history's tests and the writer process.
 namespace ftq::testing {
 
-// SQL drivers are plugins, which need an application object. It lives as long as the test
-// program, held here so that leak checkers see it.
+// The store tells of finished writes and gives up a damaged file on its thread's event loop,
+// which needs an application object. It lives as long as the test program, held here so that
+// leak checkers see it.
 inline void ensureApplication()
 {
     static int argc = 1;
