@@ -20,13 +20,17 @@ QString pathOf(const QString &directory, const char *gbkName)
     return QDir(directory).filePath(toUiText(gbkName));
 }
 
-// The whole file taken as text: up to its first zero byte; a missing file reads as nothing.
+// A key is a few dozen bytes; the key box holds 32,767 characters at most. A file of gigabytes
+// (or a device) in its place is read no further than this.
+constexpr qint64 readLimit = 64 * 1024;
+
+// The file taken as text: up to its first zero byte; a missing file reads as nothing.
 std::string readText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(readLimit);
     return std::string(bytes.constData(), qstrnlen(bytes.constData(), bytes.size()));
 }
 

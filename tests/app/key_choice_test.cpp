@@ -78,6 +78,8 @@ private Q_SLOTS:
         QTest::newRow("state empty") << QByteArray() << QByteArray("ABC") << false << QByteArray();
         QTest::newRow("state 1 then zero byte")
             << QByteArray("1\0x", 3) << QByteArray("ABC") << true << QByteArray("ABC");
+        QTest::newRow("key file of a megabyte read no further than 64 KB")
+            << QByteArray("1") << QByteArray(1 << 20, 'K') << true << QByteArray(64 * 1024, 'K');
         QTest::newRow("key file missing")
             << QByteArray("1") << QByteArray("<none>") << true << QByteArray();
         QTest::newRow("no files") << QByteArray("<none>") << QByteArray("<none>") << false
