@@ -1,23 +1,11 @@
 #include "flows/history/history_csv.h"
 
-#include "flows/history/history_texts.h"
+#include "flows/history/export_columns.h"
 
 #include <algorithm>
 
 namespace ftq {
 namespace {
-
-constexpr const char *headers[] = {
-    historyText::time,
-    historyText::key,
-    historyText::model,
-    historyText::serial,
-    historyText::firstActivation,
-    historyText::lastRestore,
-    historyText::faceTimeNumber,
-    historyText::lookupsLeft,
-    historyText::reportRead,
-};
 
 void appendField(QByteArray &out, const QString &field)
 {
@@ -33,7 +21,7 @@ void appendField(QByteArray &out, const QString &field)
     out += '"';
 }
 
-void appendLine(QByteArray &out, const QStringList &fields)
+void appendLine(QByteArray &out, const std::array<QString, exportColumnCount> &fields)
 {
     bool first = true;
     for (const QString &field : fields) {
@@ -72,15 +60,14 @@ QString csvTime(const QDateTime &time)
 QByteArray historyCsv(std::span<const LookupEntry> entries)
 {
     QByteArray out("\xEF\xBB\xBF");
-    QStringList names;
-    for (const char *header : headers)
-        names << fromProgramText(header);
+    std::array<QString, exportColumnCount> names;
+    std::transform(exportHeaders.begin(), exportHeaders.end(), names.begin(), fromProgramText);
     appendLine(out, names);
-    for (const LookupEntry &entry : entries)
-        appendLine(out, {csvTime(entry.time), maskedKey(entry.key), entry.model, entry.serial,
-                         entry.firstActivation, entry.lastRestore, entry.faceTimeNumber,
-                         entry.lookupsLeft,
-                         fromProgramText(entry.reportRead ? historyText::yes : historyText::no)});
+    for (const LookupEntry &entry : entries) {
+        std::array<QString, exportColumnCount> texts = exportTexts(entry);
+        texts[0] = csvTime(entry.time);
+        appendLine(out, texts);
+    }
     return out;
 }
 

@@ -281,9 +281,10 @@ std::vector<qint64> HistoryWindow::selectedIds() const
 
 std::vector<LookupEntry> HistoryWindow::selectedEntries() const
 {
+    // Copies and exports leave the replies out; a hostile one may run to a quarter megabyte.
     std::vector<LookupEntry> entries;
     for (const qint64 id : selectedIds())
-        if (std::optional<LookupEntry> entry = m_store.entry(id))
+        if (std::optional<LookupEntry> entry = m_store.entry(id, false))
             entries.push_back(std::move(*entry));
     return entries;
 }

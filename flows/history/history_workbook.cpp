@@ -1,6 +1,6 @@
 #include "flows/history/history_workbook.h"
 
-#include "flows/history/history_texts.h"
+#include "flows/history/export_columns.h"
 
 #include <QFile>
 
@@ -13,18 +13,7 @@
 namespace ftq {
 namespace {
 
-constexpr std::array headers{
-    historyText::time,
-    historyText::key,
-    historyText::model,
-    historyText::serial,
-    historyText::firstActivation,
-    historyText::lastRestore,
-    historyText::faceTimeNumber,
-    historyText::lookupsLeft,
-    historyText::reportRead,
-};
-constexpr lxw_col_t columnCount = headers.size();
+constexpr lxw_col_t columnCount = exportColumnCount;
 
 // Excel holds at most this many characters in a cell.
 constexpr qsizetype cellCharacters = 32767;
@@ -62,20 +51,6 @@ double shownWidth(const QString &text)
         widest = std::max(widest, width);
     }
     return widest;
-}
-
-// The texts of an entry's row; column 0, the time, is a date cell written apart.
-std::array<QString, columnCount> rowOf(const LookupEntry &entry)
-{
-    return {QString(),
-            maskedKey(entry.key),
-            entry.model,
-            entry.serial,
-            entry.firstActivation,
-            entry.lastRestore,
-            entry.faceTimeNumber,
-            entry.lookupsLeft,
-            fromProgramText(entry.reportRead ? historyText::yes : historyText::no)};
 }
 
 // Local time to the second, as the window shows it: a fraction would round the shown seconds.
@@ -122,7 +97,7 @@ bool writeHistoryWorkbook(const QString &path, std::span<const LookupEntry> entr
     };
     std::array<double, columnCount> widths{};
     for (lxw_col_t column = 0; column < columnCount; ++column) {
-        const QString header = fromProgramText(headers[column]);
+        const QString header = fromProgramText(exportHeaders[column]);
         check(worksheet_write_string(sheet, 0, column, header.toUtf8().constData(), headerFormat));
         // Room for the filter's button beside the header.
         widths[column] = shownWidth(header) + 3;
@@ -135,7 +110,8 @@ bool writeHistoryWorkbook(const QString &path, std::span<const LookupEntry> entr
             lxw_datetime time = cellTime(entry.time);
             check(worksheet_write_datetime(sheet, row, 0, &time, timeFormat));
         }
-        const std::array<QString, columnCount> texts = rowOf(entry);
+        // Column 0, the time, is the date cell above.
+        const std::array<QString, exportColumnCount> texts = exportTexts(entry);
         for (lxw_col_t column = 1; column < columnCount; ++column) {
             // An empty text leaves the cell empty, as the window shows nothing there.
             if (texts[column].isEmpty())

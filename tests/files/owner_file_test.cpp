@@ -1,27 +1,17 @@
 #include "files/owner_file.h"
+#include "tests/files/file_conditions.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
-
 namespace ftq {
 namespace {
 
-// The permission bits of what stands at `path` itself (a link is not followed); -1 when nothing.
-int modeOf(const QString &path)
-{
-    struct stat status
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return static_cast<int>(status.st_mode & 07777);
-}
+using testing::FileSizeLimit;
+using testing::modeOf;
+using testing::PermissiveUmask;
 
 QByteArray contentOf(const QString &path)
 {
@@ -42,35 +32,6 @@ QStringList namesIn(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                   QDir::NoDotAndDotDot);
 }
-
-// A umask that would let everyone read what the process creates, unless it says otherwise.
-class PermissiveUmask
-{
-public:
-    PermissiveUmask() : m_saved(::umask(0)) {}
-    ~PermissiveUmask() { ::umask(m_saved); }
-
-private:
-    mode_t m_saved;
-};
-
-// Limits the size of files this process may write, like a disk that fills up.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
 
 // The file is the owner's from its first moment: while `write` runs, before a byte is in it,
 // nobody else could have opened it; so is the file that takes the name.

@@ -1,5 +1,6 @@
 #include "flows/history/history_csv.h"
 #include "flows/history/history_export.h"
+#include "tests/files/file_conditions.h"
 #include "tests/flows/history/history_fixture.h"
 #include "tests/flows/history/workbook_reader.h"
 
@@ -9,26 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace ftq {
 namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat status
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0
-               ? static_cast<int>(status.st_mode & 07777)
-               : -1;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Values a spreadsheet likes to change: formulas, a phone number with its "+", a 15-digit IMEI,
 // leading zeros, an 11-digit number, Chinese, a line break, an empty value.
@@ -141,7 +124,7 @@ TEST_F(HistoryExport, workbook_overlongValueIsCutToWhatACellHolds)
 // and a file that cannot be written says so.
 TEST_F(HistoryExport, filesAreOwnerOnlyAndFailuresReported)
 {
-    const mode_t savedMask = ::umask(0);
+    const testing::PermissiveUmask umask;
     const std::vector<LookupEntry> entries = craftedEntries();
     for (const ExportFormat format : {ExportFormat::Workbook, ExportFormat::Csv}) {
         const QString path = m_dir.filePath(suggestedExportName(QDate(2026, 3, 2), format));
@@ -153,16 +136,15 @@ TEST_F(HistoryExport, filesAreOwnerOnlyAndFailuresReported)
                                        QFile::ReadOther));
 
         EXPECT_TRUE(exportHistory({path, format}, entries));
-        EXPECT_EQ(modeOf(path), 0600);
+        EXPECT_EQ(testing::modeOf(path), 0600);
         if (format == ExportFormat::Csv)
-            EXPECT_EQ(contentOf(path), historyCsv(entries));
+            EXPECT_EQ(testing::fileBytes(path), historyCsv(entries));
         else
             EXPECT_TRUE(testing::readWorkbook(path).error.isEmpty());
 
         EXPECT_FALSE(
             exportHistory({m_dir.filePath(QStringLiteral("no/such/folder/out")), format}, entries));
     }
-    ::umask(savedMask);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("查询记录-2026-03-02.csv"),
                            QStringLiteral("查询记录-2026-03-02.xlsx")}));

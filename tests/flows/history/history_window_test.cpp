@@ -82,12 +82,6 @@ void selectRows(HistoryWindow &window, std::initializer_list<int> rows)
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class HistoryWindowTest : public QObject
@@ -378,7 +372,7 @@ private Q_SLOTS:
             expected.push_back(m_entries[static_cast<std::size_t>(i)]);
         const QString path = m_dir->filePath(file);
         if (format == ExportFormat::Csv) {
-            const QByteArray csv = readFile(path);
+            const QByteArray csv = testing::fileBytes(path);
             QCOMPARE(csv, historyCsv(expected));
         } else {
             const testing::ReadWorkbook book = testing::readWorkbook(path);
@@ -575,7 +569,7 @@ private Q_SLOTS:
             QDir(QFileInfo(path).absolutePath())
                 .entryList({QStringLiteral("history.old-*.sqlite3")}, QDir::Files);
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(readFile(QFileInfo(path).absolutePath() + u'/' + aside.front()), bytes);
+        QCOMPARE(testing::fileBytes(QFileInfo(path).absolutePath() + u'/' + aside.front()), bytes);
         QCOMPARE(notices.asked.size(), std::size_t(1));
         QCOMPARE(toUiText(notices.asked[0].message),
                  QStringLiteral("旧的查询记录已改名为 ") + aside.front() +
