@@ -139,7 +139,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case FaceTimeColumn:
         return entry.faceTimeNumber;
     case KeyColumn:
-        return maskedKey(entry.key);
+        return listedValue(maskedKey(entry.key));
     default:
         return {};
     }

@@ -37,7 +37,7 @@ ListedEntry listedEntry(const LookupEntry &entry)
 {
     return {entry.id,
             entry.time.toMSecsSinceEpoch(),
-            listedValue(entry.key),
+            entry.key, // typed by the user; cut once masked
             listedValue(entry.model),
             listedValue(entry.serial),
             listedValue(entry.faceTimeNumber)};

@@ -297,6 +297,8 @@ private Q_SLOTS:
         LookupEntry entry = testing::seriesEntry(4);
         entry.serial = QString(2 * 1024 * 1024, QLatin1Char('S'));
         entry.model = QString(300 * 1024, QChar(0x578B)); // 型
+        entry.key =
+            QStringLiteral("KEY-") + QString(200, QLatin1Char('x')) + QStringLiteral("TAIL");
         entry.id = m_store->add(entry);
         QVERIFY(entry.id > 0);
         HistoryWindow window(*m_store);
@@ -305,6 +307,10 @@ private Q_SLOTS:
         QCOMPARE(serialCell.size(), listedValueChars);
         QCOMPARE(serialCell, QString(listedValueChars - 1, QLatin1Char('S')) + QChar(0x2026));
         QCOMPARE(cell(window, 0, 1), QString(listedValueChars - 1, QChar(0x578B)) + QChar(0x2026));
+        // A long key is masked as everywhere else, then cut.
+        QCOMPARE(cell(window, 0, 4), QStringLiteral("KEY-") +
+                                         QString(listedValueChars - 5, QLatin1Char('*')) +
+                                         QChar(0x2026));
 
         const QString detail = window.form().编辑框2->toPlainText();
         QVERIFY2(detail.size() < 10000, qPrintable(QString::number(detail.size())));
